@@ -1,0 +1,37 @@
+// Starting outside programs with explicit argument vectors (never through a shell), waiting
+// for them, and releasing those that the shell does not wait for. Callable from any thread;
+// the background reaping of released processes runs on the UI thread's event loop.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace orlix {
+
+enum class Streams {
+  inherit,      // standard output and error inherited from the shell
+  null_device,  // standard output and error connected to /dev/null
+};
+// Standard input is always inherited.
+
+// Starts argv[0] with the arguments argv[1..]. With `search_path` the program is found through
+// PATH (posix_spawnp), otherwise argv[0] is a path. An argument holding U+0000 is refused
+// before anything starts, with the process facility's own text; a failure that the system
+// reports reads as its message followed by " (os error N)".
+std::expected<pid_t, std::string> start_process(const std::vector<std::string>& argv,
+                                                Streams streams, bool search_path);
+
+// Waits for the process without a time limit and answers its exit status (or 128 + signal).
+std::expected<int, std::string> wait_process(pid_t pid);
+
+// Lets the process run on its own; it is reaped when it exits, without blocking anyone, so it
+// never lingers as a zombie.
+void release_process(pid_t pid);
+
+// "<strerror text> (os error N)".
+std::string system_error_text(int error_number);
+
+}  // namespace orlix

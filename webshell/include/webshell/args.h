@@ -1,0 +1,47 @@
+// The arguments of one page call as the command bridge received them: a JSON object (the
+// usual case, sent by `invoke`) or a raw byte body. Created by the bridge on the UI thread and
+// read there by the command handler; not shared between threads.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <simdjson.h>
+
+namespace webshell {
+
+class Args {
+ public:
+  // Parses a JSON body. Lone-surrogate escapes (\uD800 without its pair, a low surrogate
+  // alone) are mended to U+FFFD before parsing, so such text is never rejected.
+  static Args from_json(std::string_view body);
+  // A body that reached the bridge as raw bytes rather than JSON text.
+  static Args from_bytes(std::vector<std::uint8_t> bytes);
+
+  bool is_raw() const { return raw_.has_value(); }
+  const std::vector<std::uint8_t>& raw() const { return *raw_; }
+
+  // Looks up one member of the argument object. nullopt: the key is absent (a JSON null is
+  // handed out as the null element; callers that treat null as absent check for it). Error:
+  // the body is raw bytes, is not valid JSON, or is not a JSON object (the text says which).
+  std::expected<std::optional<simdjson::dom::element>, std::string> get(std::string_view key) const;
+
+  Args(Args&&) noexcept;
+  Args& operator=(Args&&) noexcept;
+  ~Args();
+
+ private:
+  Args();
+  std::optional<std::vector<std::uint8_t>> raw_;
+  std::unique_ptr<simdjson::dom::parser> parser_;
+  simdjson::padded_string text_;
+  simdjson::dom::element root_;
+  std::string error_;  // non-empty when the JSON body did not parse to an object
+};
+
+}  // namespace webshell

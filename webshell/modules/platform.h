@@ -1,0 +1,59 @@
+// What the built-in modules need of a backend: window and web-view state, monitors, the
+// cursor, and delivery of script to a web view. The GTK backend implements it; unit tests
+// use a recording stand-in. UI thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace webshell::modules {
+
+struct Point { double x = 0, y = 0; };            // physical pixels
+struct Extent { double width = 0, height = 0; };  // physical pixels
+
+struct Monitor {
+  std::string name;
+  Point position;
+  Extent size;
+  Point work_area_position;
+  Extent work_area_size;
+  double scale_factor = 1;
+};
+
+struct WindowState {
+  std::string label;
+  std::string title;
+  double scale_factor = 1;
+  Point inner_position, outer_position;
+  Extent inner_size, outer_size;
+  bool fullscreen = false, minimized = false, maximized = false, focused = false;
+  bool decorated = true, resizable = true, maximizable = true, minimizable = true;
+  bool closable = true, visible = true, enabled = true, always_on_top = false;
+  std::optional<std::string> theme;       // "light" or "dark" when known
+  std::optional<Monitor> current_monitor;
+};
+
+struct WebviewState {
+  std::string label;
+  std::string window_label;
+  Point position;                          // inside its window
+  Extent size;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual std::vector<WindowState> windows() const = 0;
+  virtual std::vector<WebviewState> webviews() const = 0;
+  virtual std::vector<Monitor> monitors() const = 0;
+  virtual std::optional<Monitor> primary_monitor() const = 0;
+  virtual std::optional<Point> cursor_position() const = 0;
+  virtual bool toggle_maximize(std::string_view window_label) = 0;
+  virtual bool toggle_devtools(std::string_view webview_label) = 0;
+  // Runs `script` in the top-level document of the web view; false when no such web view.
+  virtual bool run_script(std::string_view webview_label, std::string script) = 0;
+};
+
+}  // namespace webshell::modules
