@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/event_hub.h"
 #include "modules/platform.h"
@@ -21,6 +23,9 @@ struct AppInfo {
 
 class ResourceTable;  // handles shared by image, menu and tray (resources.h)
 
+// The window shell's own version, reported by plugin:app|shell_version.
+inline constexpr std::string_view kShellVersion = "0.1.0";
+
 struct ModuleContext {
   Platform& platform;
   EventHub& events;
@@ -30,6 +35,11 @@ struct ModuleContext {
 
 // Runs a "plugin:" command of a built-in module; nullopt when no module has that command.
 // Called only for calls that the access table allowed.
+// A command that exists but is not built on this platform yet answers
+// "<command>: not supported on this platform yet".
 std::optional<CommandResult> dispatch_builtin(const Invocation& call, ModuleContext& context);
+
+// Every command of the built-in modules, "plugin:<module>|<command>", in module order.
+std::vector<std::string> builtin_commands();
 
 }  // namespace webshell::modules

@@ -66,7 +66,9 @@ class Url {
   std::optional<std::string> host_;  // serialised host
   std::optional<std::uint16_t> port_;
   bool opaque_path_ = false;
-  std::vector<std::string> path_;    // one element holding the opaque path when opaque_path_
+  // The serialised path: "/seg/seg" for a list of segments (each preceded by "/"), or the
+  // opaque path itself when opaque_path_.
+  std::string path_;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };

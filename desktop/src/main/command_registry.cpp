@@ -1,0 +1,233 @@
+#include "command_registry.h"
+
+#include <array>
+#include <exception>
+#include <expected>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <simdjson.h>
+
+#include "speech.h"
+#include "update.h"
+
+namespace orlix {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using webshell::CommandResult;
+using webshell::Invocation;
+
+// Either the decoded value or the bridge's error text that ends the call.
+template <class T>
+using Decoded = std::expected<T, std::string>;
+
+std::string_view json_type_name(element_type type) {
+  switch (type) {
+    case element_type::ARRAY:
+      return "an array";
+    case element_type::OBJECT:
+      return "an object";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE:
+      return "a number";
+    case element_type::STRING:
+      return "a string";
+    case element_type::BOOL:
+      return "a boolean";
+    case element_type::NULL_VALUE:
+      return "null";
+  }
+  return "an unknown value";
+}
+
+// Reads the page's arguments of one call, key by key, in the order the command declares them.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const Invocation& call) : call_(call) {}
+
+  Decoded<UpdateSlot*> slot() const {
+    auto* slot = call_.app.state().get<UpdateSlot>();
+    if (slot == nullptr)
+      return std::unexpected(webshell::bridge_error::missing_state(call_.command, "slot"));
+    return slot;
+  }
+
+  Decoded<std::string> required_string(std::string_view key) const {
+    auto value = member(key);
+    if (!value) return std::unexpected(value.error());
+    if (!*value)
+      return std::unexpected(invalid(key, "a string is required and the key is missing or null"));
+    return string_of(key, **value);
+  }
+
+  Decoded<std::optional<std::string>> optional_string(std::string_view key) const {
+    auto value = member(key);
+    if (!value) return std::unexpected(value.error());
+    if (!*value) return std::optional<std::string>();
+    auto text = string_of(key, **value);
+    if (!text) return std::unexpected(text.error());
+    return std::optional<std::string>(std::move(*text));
+  }
+
+  // Any JSON number, integer or fraction, negative included, held as float.
+  Decoded<float> number_as_float(std::string_view key, float absent) const {
+    auto value = member(key);
+    if (!value) return std::unexpected(value.error());
+    if (!*value) return absent;
+    const element& e = **value;
+    switch (e.type()) {
+      case element_type::INT64:
+        return static_cast<float>(e.get_int64().value_unsafe());
+      case element_type::UINT64:
+        return static_cast<float>(e.get_uint64().value_unsafe());
+      case element_type::DOUBLE:
+        return static_cast<float>(e.get_double().value_unsafe());
+      default:
+        return std::unexpected(invalid(key, expected_got("a number", e)));
+    }
+  }
+
+  // A number written as a whole number from 0 to 2^64-1, without fraction or exponent. The
+  // parser types such a token as a 64-bit integer; one with a fraction or an exponent (1.5,
+  // 1e3, 1000.0), or one beyond 64 bits, as a double, which is refused whatever its value.
+  Decoded<std::uint64_t> whole_number(std::string_view key, std::uint64_t absent) const {
+    auto value = member(key);
+    if (!value) return std::unexpected(value.error());
+    if (!*value) return absent;
+    const element& e = **value;
+    switch (e.type()) {
+      case element_type::UINT64:
+        return e.get_uint64().value_unsafe();
+      case element_type::INT64: {
+        const std::int64_t n = e.get_int64().value_unsafe();
+        if (n < 0) return std::unexpected(invalid(key, "a negative number is out of range"));
+        return static_cast<std::uint64_t>(n);
+      }
+      case element_type::DOUBLE:
+        return std::unexpected(invalid(
+            key,
+            "expected a whole number from 0 to 18446744073709551615 written without fraction or "
+            "exponent"));
+      default:
+        return std::unexpected(invalid(key, expected_got("a whole number", e)));
+    }
+  }
+
+ private:
+  // nullopt: absent or null, which the page arguments treat alike.
+  Decoded<std::optional<element>> member(std::string_view key) const {
+    auto got = call_.args.get(key);
+    if (!got) return std::unexpected(invalid(key, got.error()));
+    if (!*got || (*got)->is_null()) return std::optional<element>();
+    return *got;
+  }
+
+  Decoded<std::string> string_of(std::string_view key, const element& e) const {
+    std::string_view text;
+    if (e.get_string().get(text) != simdjson::SUCCESS)
+      return std::unexpected(invalid(key, expected_got("a string", e)));
+    return std::string(text);
+  }
+
+  static std::string expected_got(std::string_view wanted, const element& e) {
+    return "expected " + std::string(wanted) + ", got " + std::string(json_type_name(e.type()));
+  }
+
+  std::string invalid(std::string_view key, std::string_view reason) const {
+    return webshell::bridge_error::invalid_argument(call_.command, key, reason);
+  }
+
+  const Invocation& call_;
+};
+
+// Each command: its decoding order, then its body. A decoding failure answers at once.
+using CommandRunner = std::function<CommandResult(const Invocation&)>;
+
+struct Command {
+  std::string_view name;
+  CommandRunner run;
+};
+
+std::array<Command, 6> command_table(std::shared_ptr<const CommandBodies> bodies) {
+  return {{
+      {"tts_available", [bodies](const Invocation&) { return bodies->tts_available(); }},
+      {"tts_speak",
+       [bodies](const Invocation& call) -> CommandResult {
+         const ArgumentReader args(call);
+         auto text = args.required_string("text");
+         if (!text) return std::unexpected(text.error());
+         auto lang = args.optional_string("lang");
+         if (!lang) return std::unexpected(lang.error());
+         auto rate = args.number_as_float("rate", 1.0F);
+         if (!rate) return std::unexpected(rate.error());
+         return bodies->tts_speak(*text, *lang, *rate);
+       }},
+      {"tts_stop", [bodies](const Invocation&) { return bodies->tts_stop(); }},
+      {"orlix_update_begin",
+       [bodies](const Invocation& call) -> CommandResult {
+         const ArgumentReader args(call);
+         auto slot = args.slot();
+         if (!slot) return std::unexpected(slot.error());
+         auto filename = args.required_string("filename");
+         if (!filename) return std::unexpected(filename.error());
+         auto total = args.whole_number("total", 0);
+         if (!total) return std::unexpected(total.error());
+         return bodies->orlix_update_begin(**slot, *filename, *total);
+       }},
+      {"orlix_update_chunk",
+       [bodies](const Invocation& call) -> CommandResult {
+         const ArgumentReader args(call);
+         auto slot = args.slot();
+         if (!slot) return std::unexpected(slot.error());
+         auto data = args.required_string("data");
+         if (!data) return std::unexpected(data.error());
+         return bodies->orlix_update_chunk(call.app, **slot, *data);
+       }},
+      {"orlix_update_install",
+       [bodies](const Invocation& call) -> CommandResult {
+         const ArgumentReader args(call);
+         auto slot = args.slot();
+         if (!slot) return std::unexpected(slot.error());
+         return bodies->orlix_update_install(call.app, **slot);
+       }},
+  }};
+}
+
+}  // namespace
+
+CommandBodies shell_command_bodies() {
+  return {
+      .tts_available = tts_available,
+      .tts_speak = tts_speak,
+      .tts_stop = tts_stop,
+      .orlix_update_begin = orlix_update_begin,
+      .orlix_update_chunk = orlix_update_chunk,
+      .orlix_update_install = orlix_update_install,
+  };
+}
+
+webshell::CommandHandler make_command_handler(CommandBodies bodies) {
+  auto table = std::make_shared<const std::array<Command, 6>>(
+      command_table(std::make_shared<const CommandBodies>(std::move(bodies))));
+  return [table](const Invocation& call) -> std::optional<CommandResult> {
+    for (const Command& command : *table) {
+      if (command.name != call.command) continue;  // byte for byte: no folding, no trimming
+      // Nothing thrown below may reach the bridge; a throw answers as a failure text.
+      try {
+        return command.run(call);
+      } catch (const std::exception& e) {
+        return CommandResult(std::unexpect, std::string("unexpected failure: ") + e.what());
+      } catch (...) {
+        return CommandResult(std::unexpect, std::string("unexpected failure"));
+      }
+    }
+    return std::nullopt;
+  };
+}
+
+}  // namespace orlix

@@ -1,0 +1,54 @@
+#include "lossy_utf8.h"
+
+#include <cstddef>
+
+namespace orlix {
+
+std::string lossy_utf8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      text.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    // Length of the sequence and the range its second byte must fall in.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t good = 1;  // bytes of the sequence that are well formed so far
+    if (length != 0) {
+      while (good < length && i + good < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[i + good]);
+        const unsigned char lo = good == 1 ? low : 0x80;
+        const unsigned char hi = good == 1 ? high : 0xBF;
+        if (next < lo || next > hi) break;
+        ++good;
+      }
+    }
+    if (length != 0 && good == length) {
+      text.append(bytes.substr(i, length));
+    } else {
+      text.append(kReplacement);
+    }
+    i += good;
+  }
+  return text;
+}
+
+}  // namespace orlix

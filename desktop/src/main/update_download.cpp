@@ -1,0 +1,95 @@
+// orlix_update_begin and orlix_update_chunk: the download half of the installer hand-off.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "base64.h"
+#include "download_directory.h"
+#include "installer_name.h"
+#include "lossy_utf8.h"
+#include "process.h"
+#include "update.h"
+#include "update_progress.h"
+
+namespace orlix {
+namespace {
+
+// Writes all of `data`, going on after short writes and interruptions; the system error text
+// of the first failure.
+std::expected<void, std::string> write_all(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    if (written == 0) return std::unexpected(system_error_text(EIO));
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+webshell::CommandResult orlix_update_begin(UpdateSlot& slot, const std::string& filename,
+                                           std::uint64_t total) {
+  const auto cleaned = clean_installer_name(filename);
+  if (!cleaned) return std::unexpected(std::string(cleaned.failure));
+  const std::string& name = cleaned.name;
+
+  auto directory = DownloadDirectory::create();
+  if (!directory) return std::unexpected(std::move(directory.error()));
+  // Created or emptied, and closed again at once.
+  if (auto file = open_in(*directory, name, O_WRONLY | O_CREAT | O_TRUNC); !file)
+    return std::unexpected(std::move(file.error()));
+
+  auto path = directory->path() / name;
+  auto replaced = slot.with_lock([&](UpdateRecord& record) {
+    record.path = path;
+    record.total = total;
+    record.received = 0;
+  });
+  if (!replaced) return std::unexpected(std::move(replaced.error()));
+  return path_text(path);
+}
+
+webshell::CommandResult orlix_update_chunk(const webshell::AppHandle& app, UpdateSlot& slot,
+                                           std::string_view data) {
+  // Decoded before the record is touched, into a buffer that is large enough for any text.
+  const std::size_t capacity = base64_decoded_capacity(data.size());
+  std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[capacity]);
+  if (!bytes) return std::unexpected(system_error_text(ENOMEM));
+  const auto size = decode_base64(data, bytes.get());
+  if (!size) return std::unexpected("bad base64");
+
+  struct Counts {
+    std::uint64_t received;
+    std::uint64_t total;
+  };
+  auto counts = slot.with_lock([&](UpdateRecord& record) -> std::expected<Counts, std::string> {
+    if (!record.path) return std::unexpected("no download in progress");
+    auto directory = DownloadDirectory::open(record.path->parent_path());
+    if (!directory) return std::unexpected(std::move(directory.error()));
+    auto file = open_in(*directory, record.path->filename(), O_WRONLY | O_APPEND);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (auto written = write_all(file->fd(), bytes.get(), *size); !written)
+      return std::unexpected(std::move(written.error()));
+    record.received += *size;
+    return Counts{record.received, record.total};
+  });
+  if (!counts) return std::unexpected(std::move(counts.error()));
+
+  try {
+    app.emit(kUpdateProgressEvent, progress_payload(counts->received, counts->total));
+  } catch (...) {
+    // The bytes are on disk and counted; a progress event that cannot be sent changes nothing.
+  }
+  return counts->received;
+}
+
+}  // namespace orlix

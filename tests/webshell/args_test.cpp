@@ -1,0 +1,111 @@
+#include "webshell/args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace webshell {
+namespace {
+
+std::string string_member(const Args& args, std::string_view key) {
+  auto value = args.get(key);
+  EXPECT_TRUE(value.has_value()) << value.error();
+  if (!value || !*value) return "<absent>";
+  std::string_view text;
+  EXPECT_EQ((*value)->get_string().get(text), simdjson::SUCCESS);
+  return std::string(text);
+}
+
+struct MendCase {
+  const char* body;
+  const char* expected;  // UTF-8 of member "t"
+};
+
+TEST(Args, MendsLoneSurrogateEscapesAndKeepsPairs) {
+  const MendCase cases[] = {
+      {R"({"t":"a\uD800b"})", "a\xEF\xBF\xBD" "b"},            // lone high
+      {R"({"t":"\udc00"})", "\xEF\xBF\xBD"},                    // lone low, lower-case hex
+      {R"({"t":"\uD800"})", "\xEF\xBF\xBD"},                    // high at the end
+      {R"({"t":"\uD800\uD800\uDC00"})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},  // high, then a pair
+      {R"({"t":"\uDC00\uD800"})", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
+      {R"({"t":"\uD83D\uDE00"})", "\xF0\x9F\x98\x80"},          // a pair stays
+      {R"({"t":"\\uD800"})", "\\uD800"},                        // an escaped backslash, no escape
+      {R"({"t":"\\\uD800"})", "\\\xEF\xBF\xBD"},                // backslash, then a lone high
+      {R"({"t":"\u00e9\n"})", "\xC3\xA9\n"},
+  };
+  for (const auto& c : cases) {
+    const Args args = Args::from_json(c.body);
+    EXPECT_EQ(string_member(args, "t"), c.expected) << c.body;
+  }
+}
+
+TEST(Args, LooksUpMembers) {
+  const Args args = Args::from_json(R"({"n":null,"x":1.5,"s":"v","slot":{"a":1}})");
+  auto absent = args.get("missing");
+  ASSERT_TRUE(absent.has_value());
+  EXPECT_FALSE(absent->has_value());
+
+  auto null_member = args.get("n");
+  ASSERT_TRUE(null_member.has_value());
+  ASSERT_TRUE(null_member->has_value());
+  EXPECT_TRUE((*null_member)->is_null());
+
+  auto number = args.get("x");
+  ASSERT_TRUE(number && *number);
+  EXPECT_DOUBLE_EQ(double((*number)->get_double()), 1.5);
+  EXPECT_EQ(string_member(args, "s"), "v");
+}
+
+TEST(Args, SurvivesAMove) {
+  Args first = Args::from_json(R"({"s":"kept"})");
+  Args second = std::move(first);
+  EXPECT_EQ(string_member(second, "s"), "kept");
+  Args third = Args::from_json("{}");
+  third = std::move(second);
+  EXPECT_EQ(string_member(third, "s"), "kept");
+}
+
+struct BadBody {
+  std::string body;
+  const char* says;  // a word the reason must contain
+};
+
+TEST(Args, ExplainsBodiesThatAreNotAnObject) {
+  const BadBody cases[] = {
+      {"", "empty"},
+      {"{", "not valid JSON"},
+      {R"({"a":1,})", "not valid JSON"},
+      {"[1,2]", "not a JSON object"},
+      {"\"text\"", "not a JSON object"},
+      {"null", "not a JSON object"},
+      {"{\"t\":\"\xC3\x28\"}", "UTF-8"},      // invalid raw UTF-8
+      {"{\"t\":\"\xED\xA0\x80\"}", "UTF-8"},  // a surrogate encoded as raw UTF-8 bytes
+      {std::string("{\"t\":\"a\0b\"}", 11), "not valid JSON"},
+      {std::string(2000, '[') + std::string(2000, ']'), "not valid JSON"},  // too deep
+  };
+  for (const auto& c : cases) {
+    const Args args = Args::from_json(c.body);
+    EXPECT_FALSE(args.is_raw());
+    auto value = args.get("t");
+    ASSERT_FALSE(value.has_value()) << c.body;
+    EXPECT_NE(value.error().find(c.says), std::string::npos) << c.body << " -> " << value.error();
+  }
+}
+
+TEST(Args, RawBytesAreKeptAndRefuseLookup) {
+  const Args args = Args::from_bytes({0x00, 0xFF, '{', '}'});
+  ASSERT_TRUE(args.is_raw());
+  EXPECT_EQ(args.raw(), (std::vector<std::uint8_t>{0x00, 0xFF, '{', '}'}));
+  auto value = args.get("data");
+  ASSERT_FALSE(value.has_value());
+  EXPECT_NE(value.error().find("raw byte body"), std::string::npos);
+}
+
+TEST(Args, ParsesALargeBody) {
+  std::string big(8 * 1024 * 1024, 'x');
+  const Args args = Args::from_json("{\"t\":\"" + big + "\\uD800\"}");
+  EXPECT_EQ(string_member(args, "t"), big + "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace webshell

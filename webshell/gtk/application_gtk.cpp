@@ -1,0 +1,202 @@
+// The GTK application: one GtkApplication named after the configuration's identifier, the
+// web profile, the schemes, and the run of the main loop until the process ends.
+#include "gtk/application_gtk.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gtk/asset_scheme_gtk.h"
+#include "gtk/script_bundle_gtk.h"
+#include "gtk/single_instance_gtk.h"
+#include "gtk/test_certificate_gtk.h"
+
+namespace webshell {
+
+using gtk::WindowEntry;
+
+WindowEntry* Application::Impl::find_window(std::string_view label) {
+  for (auto& entry : windows)
+    if (entry->label == label) return entry.get();
+  return nullptr;
+}
+
+WindowEntry* Application::Impl::find_window(const WebKitWebView* webview) {
+  if (!webview) return nullptr;
+  for (auto& entry : windows)
+    if (entry->webview == webview) return entry.get();
+  return nullptr;
+}
+
+void Application::Impl::forget_window(GtkWindow* window) {
+  for (auto it = windows.begin(); it != windows.end(); ++it) {
+    if ((*it)->window != window) continue;
+    const std::string label = (*it)->label;
+    windows.erase(it);
+    if (events) events->forget_webview(label);
+    resources.forget_webview(label);
+    return;
+  }
+}
+
+namespace {
+
+// First activation: the loop is ready, the setup hook runs. Later activations come from a
+// second start of the program: the running window is brought forward instead.
+void on_activate(GApplication*, gpointer data) {
+  auto* impl = static_cast<Application::Impl*>(data);
+  if (impl->setup_done) {
+    if (!impl->windows.empty()) gtk_window_present(impl->windows.front()->window);
+    return;
+  }
+  impl->setup_done = true;
+  if (!impl->setup) return;
+  Application app(impl->self.lock());
+  std::expected<void, std::string> result;
+  try {
+    result = impl->setup(app);
+  } catch (const std::exception& e) {
+    result = std::unexpected(std::string(e.what()));
+  } catch (...) {
+    result = std::unexpected(std::string("unknown exception"));
+  }
+  if (!result) {
+    std::fprintf(stderr, "setup failed: %s\n", result.error().c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
+void set_default_icon(const std::vector<std::uint8_t>& rgba) {
+  constexpr int kSide = 32;
+  if (rgba.size() != std::size_t{kSide} * kSide * 4) return;
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* icon =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide, kSide * 4);
+  g_bytes_unref(bytes);
+  if (!icon) return;
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+std::string display_name() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display ? display : "(DISPLAY is not set)";
+}
+
+}  // namespace
+
+Builder::Builder() = default;
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+std::expected<Application, std::string> Builder::build(Config config) && {
+  if (!g_application_id_is_valid(config.identifier.c_str()))
+    return std::unexpected("\"" + config.identifier + "\" is not a valid application identifier");
+  if (!gtk_init_check(nullptr, nullptr))
+    return std::unexpected("cannot open the display " + display_name());
+
+  auto impl = std::make_shared<Application::Impl>();
+  impl->self = impl;
+  impl->config = std::move(config);
+  impl->setup = std::move(setup_);
+  impl->handler = std::move(handler_);
+  impl->backend = std::make_shared<gtk::ApplicationBackend>(impl);
+  const Config& cfg = impl->config;
+
+  // One process per user: GtkApplication makes a second start hand its activation to the
+  // first over the session bus.
+  impl->gtk_app = gtk_application_new(cfg.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(impl->gtk_app), nullptr, &error)) {
+    std::string text = std::string("cannot register the application: ") + error->message;
+    g_error_free(error);
+    return std::unexpected(text);
+  }
+  if (g_application_get_is_remote(G_APPLICATION(impl->gtk_app))) {
+    impl->secondary = true;
+    return Application(impl);
+  }
+  // Without a session bus GtkApplication is not unique; the profile lock then keeps a second
+  // process off the profile (it is taken in every case, so two processes never share one).
+  impl->profile = gtk::profile_directories(cfg.identifier);
+  if (g_mkdir_with_parents(impl->profile.data_dir.c_str(), 0700) != 0)
+    return std::unexpected("cannot create " + impl->profile.data_dir);
+  auto lock = gtk::lock_profile(impl->profile.data_dir);
+  if (!lock) return std::unexpected(lock.error());
+  if (*lock < 0) {
+    impl->secondary = true;
+    return Application(impl);
+  }
+  impl->instance_lock = *lock;
+
+  if (auto opened = gtk::open_profile(impl->profile); !opened)
+    return std::unexpected(opened.error());
+  auto key = gtk::make_bridge_key();
+  if (!key) return std::unexpected(key.error());
+  impl->bridge_key = std::move(*key);
+  impl->script_bundle =
+      gtk::script_bundle_text(impl->bridge_key, gtk::kCallUrl, cfg.freeze_prototype);
+
+  Application::Impl* raw = impl.get();
+  impl->platform = std::make_unique<gtk::PlatformGtk>([raw] {
+    std::vector<WindowEntry*> list;
+    for (auto& entry : raw->windows) list.push_back(entry.get());
+    return list;
+  });
+  impl->events = std::make_unique<EventHub>(*impl->platform);
+  impl->app_info = {cfg.package.product_name, cfg.package.version.to_string(), cfg.identifier,
+                    cfg.packaging_kind};
+  impl->runner = std::make_unique<gtk::CommandRunner>(*impl);
+  impl->calls = std::make_unique<gtk::CallBridge>(*impl->runner);
+
+  gtk::register_asset_scheme(impl->profile.context, impl->config);
+  impl->calls->register_scheme(impl->profile.context);
+#if defined(WEBSHELL_TEST_CERT_ENABLED)
+  gtk::trust_test_certificate(impl->profile.context);
+#endif
+  set_default_icon(cfg.default_icon_rgba);
+  g_signal_connect(impl->gtk_app, "activate", G_CALLBACK(on_activate), impl.get());
+  return Application(impl);
+}
+
+Application::Application(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ManagedState& Application::state() { return impl_->backend->state(); }
+
+AppHandle Application::handle() const { return AppHandle(impl_->backend); }
+
+void Application::run() {
+  Impl& impl = *impl_;
+  int status = 0;
+  // A second start with a session bus: the activation goes to the running process, which
+  // presents its window. Without a bus there is no one to tell; the second start just ends.
+  if (!impl.secondary || g_application_get_is_remote(G_APPLICATION(impl.gtk_app)))
+    status = g_application_run(G_APPLICATION(impl.gtk_app), 0, nullptr);
+  impl.backend->close();
+  std::fflush(nullptr);
+  std::exit(impl.exit_code.value_or(status));
+}
+
+}  // namespace webshell
+
+namespace webshell::gtk {
+
+void request_exit_now(Application::Impl& app, int code) {
+  if (!app.exit_code) app.exit_code = code;
+  std::vector<GtkWindow*> open;
+  for (auto& entry : app.windows) open.push_back(entry->window);
+  for (GtkWindow* window : open) gtk_widget_destroy(GTK_WIDGET(window));
+  g_application_quit(G_APPLICATION(app.gtk_app));
+}
+
+}  // namespace webshell::gtk

@@ -1,0 +1,72 @@
+// The command bridge's transport: page calls arrive as fetch POSTs to
+// "webshell-ipc://localhost/<percent-encoded command>". Each request is judged (command,
+// engine-set Origin, calling web view) before anything else; only a granted request that
+// carries this process's bridge key has its body read, and only then does the command run.
+// Answers go back in arrival order. UI thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webshell {
+struct Config;
+}
+
+namespace webshell::gtk {
+
+inline constexpr std::string_view kCallScheme = "webshell-ipc";
+inline constexpr std::string_view kCallUrl = "webshell-ipc://localhost/";
+inline constexpr std::string_view kBridgeKeyHeader = "X-Webshell-Key";
+
+// The command named by a call URL: the path after "/" percent-decoded. nullopt when the URL
+// is not a call URL (another host, a query, a bad escape, a NUL byte).
+std::optional<std::string> command_from_call_url(std::string_view url);
+
+// Compares without an early exit, so the time taken says nothing about the key.
+bool same_bridge_key(std::string_view given, std::string_view key);
+
+class CallBridge {
+ public:
+  // What the bridge needs of the running application, supplied by it.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual const Config& config() const = 0;
+    virtual const std::string& bridge_key() const = 0;
+    // The label of the window and web view that `webview` belongs to; nullopt when unknown.
+    virtual std::optional<std::string> label_of(WebKitWebView* webview) const = 0;
+    // Runs a granted call: its reply text and status (200 with the JSON value, or an error
+    // status with the JSON string).
+    struct Answer {
+      unsigned status;
+      std::string json;
+    };
+    virtual Answer run(std::string_view command, std::string_view label, bool raw,
+                       std::string_view body) = 0;
+  };
+
+  explicit CallBridge(Host& host) : host_(host) {}
+  CallBridge(const CallBridge&) = delete;
+  CallBridge& operator=(const CallBridge&) = delete;
+
+  void register_scheme(WebKitWebContext* context);
+  void handle(WebKitURISchemeRequest* request);
+
+ private:
+  struct Call;
+  void refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
+              const std::optional<std::string>& origin);
+  void read_body(const std::shared_ptr<Call>& call, GInputStream* body);
+  void answer_ready_calls();
+
+  Host& host_;
+  std::deque<std::shared_ptr<Call>> queue_;  // granted calls, in arrival order
+  bool answering_ = false;
+};
+
+}  // namespace webshell::gtk

@@ -1,0 +1,24 @@
+// Runs granted page calls: "plugin:" commands through the built-in modules, every other one
+// through the application's command handler. UI thread only.
+#pragma once
+
+#include "gtk/call_scheme_gtk.h"
+#include "webshell/app.h"
+
+namespace webshell::gtk {
+
+class CommandRunner : public CallBridge::Host {
+ public:
+  explicit CommandRunner(Application::Impl& app) : app_(app) {}
+
+  const Config& config() const override;
+  const std::string& bridge_key() const override;
+  std::optional<std::string> label_of(WebKitWebView* webview) const override;
+  Answer run(std::string_view command, std::string_view label, bool raw,
+             std::string_view body) override;
+
+ private:
+  Application::Impl& app_;
+};
+
+}  // namespace webshell::gtk

@@ -1,0 +1,34 @@
+// What the built-in modules read and do through GTK: window state, monitors, the cursor,
+// maximize, developer tools, and script delivery into a web view. UI thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "modules/platform.h"
+
+namespace webshell::gtk {
+
+struct WindowEntry;
+
+class PlatformGtk : public modules::Platform {
+ public:
+  // `windows` lists the application's windows; it outlives this object.
+  using WindowList = std::function<std::vector<WindowEntry*>()>;
+  explicit PlatformGtk(WindowList windows) : windows_(std::move(windows)) {}
+
+  std::vector<modules::WindowState> windows() const override;
+  std::vector<modules::WebviewState> webviews() const override;
+  std::vector<modules::Monitor> monitors() const override;
+  std::optional<modules::Monitor> primary_monitor() const override;
+  std::optional<modules::Point> cursor_position() const override;
+  bool toggle_maximize(std::string_view window_label) override;
+  bool toggle_devtools(std::string_view webview_label) override;
+  bool run_script(std::string_view webview_label, std::string script) override;
+
+ private:
+  WindowEntry* find(std::string_view label) const;
+  WindowList windows_;
+};
+
+}  // namespace webshell::gtk

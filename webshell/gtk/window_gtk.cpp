@@ -1,0 +1,128 @@
+// A GtkWindow holding one WebKitWebView, both under the builder's label.
+#include <cmath>
+
+#include "gtk/application_gtk.h"
+#include "gtk/test_certificate_gtk.h"
+#include "webshell/window.h"
+
+namespace webshell {
+
+using gtk::WindowEntry;
+
+namespace {
+
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // A new document: listeners and handles of the old one are gone with it.
+  auto* app = static_cast<Application::Impl*>(data);
+  if (WindowEntry* entry = app->find_window(webview)) {
+    if (app->events) app->events->forget_webview(entry->label);
+    app->resources.forget_webview(entry->label);
+  }
+}
+
+void on_destroy(GtkWidget* window, gpointer data) {
+  static_cast<Application::Impl*>(data)->forget_window(GTK_WINDOW(window));
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source,
+                WebKitUserContentInjectedFrames frames) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+}  // namespace
+
+WindowBuilder::WindowBuilder(Application& app, std::string label, WindowUrl url)
+    : app_(app), label_(std::move(label)), url_(std::move(url)) {}
+
+WindowBuilder& WindowBuilder::title(std::string title) {
+  title_ = std::move(title);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::inner_size(double width, double height) {
+  width_ = width;
+  height_ = height;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
+  min_width_ = width;
+  min_height_ = height;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::maximized(bool maximized) {
+  maximized_ = maximized;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::initialization_script(std::string script) {
+  init_script_ = std::move(script);
+  return *this;
+}
+
+std::expected<void, std::string> WindowBuilder::build() {
+  Application::Impl& app = app_.impl();
+  if (!app.profile.context) return std::unexpected("the application has no web context");
+  if (label_.empty()) return std::unexpected("a window needs a label");
+  if (app.find_window(label_)) return std::unexpected("a window labelled " + label_ + " exists");
+  if (!(width_ > 0 && height_ > 0 && width_ < 1e6 && height_ < 1e6))
+    return std::unexpected("the inner size must be positive");
+
+  std::string address;
+  if (url_.kind == WindowUrl::Kind::remote) {
+    address = url_.value;
+  } else {
+    std::string_view path = url_.value;
+    while (path.starts_with('/')) path.remove_prefix(1);
+    address = std::string(kAssetOrigin) + "/" + std::string(path);
+  }
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_application(GTK_WINDOW(window), app.gtk_app);
+  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), pixels(width_), pixels(height_));
+  if (min_width_ > 0 || min_height_ > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = pixels(min_width_);
+    geometry.min_height = pixels(min_height_);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+
+  // The script bundle first, in every frame; then the window's own script, top frame only.
+  // Both run at document start, before the document's scripts, in this order.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (app.config.script_interface)
+    add_script(content, app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  if (!init_script_.empty())
+    add_script(content, init_script_, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                               app.profile.context, "user-content-manager",
+                                               content, nullptr));
+  g_object_unref(content);
+
+  auto entry = std::make_unique<WindowEntry>();
+  entry->label = label_;
+  entry->window = GTK_WINDOW(window);
+  entry->webview = webview;
+  app.windows.push_back(std::move(entry));
+
+  g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), &app);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
+#if defined(WEBSHELL_TEST_CERT_ENABLED)
+  gtk::retry_with_test_certificate(webview);
+#endif
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(webview, address.c_str());
+  return {};
+}
+
+}  // namespace webshell

@@ -1,0 +1,171 @@
+// The window shell's script interface, added to every document before the page's own
+// scripts. It publishes window.__WEBSHELL__ with
+//   invoke(command, args) -> Promise of the command's value (rejects with its error text)
+//   listen(event, handler) -> Promise of a function that stops listening
+// Calls travel as fetch POSTs to the call scheme. Each carries this process's bridge key in a
+// header; the shell reads a request body only when the key is there, so only bodies sent from
+// here are ever read. The key lives in this closure alone: everything used while a call is
+// built is captured now, before page script can replace it, and the request's init and
+// headers are null-prototype objects that no getter on Object.prototype can see.
+(function () {
+  "use strict";
+  const KEY = "@BRIDGE_KEY@";
+  const CALL_URL = "@CALL_URL@";
+  const FREEZE_PROTOTYPE = "@FREEZE_PROTOTYPE@" === "true";
+
+  const global = window;
+  if (Object.prototype.hasOwnProperty.call(global, "__WEBSHELL__")) return;
+
+  const apply = Reflect.apply;
+  const create = Object.create;
+  const defineProperty = Object.defineProperty;
+  const freeze = Object.freeze;
+  const describe = Object.getOwnPropertyDescriptor;
+  const fetch = global.fetch;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const encode = global.encodeURIComponent;
+  const PromiseCtor = Promise;
+  const then = Promise.prototype.then;
+  const responseText = Response.prototype.text;
+  const responseStatus = describe(Response.prototype, "status").get;
+  const isView = ArrayBuffer.isView;
+  const bufferByteLength = describe(ArrayBuffer.prototype, "byteLength").get;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
+  const charCodeAt = String.prototype.charCodeAt;
+  const StringCtor = String;
+  const parseInteger = parseInt;
+
+  function isArrayBuffer(value) {
+    try {
+      apply(bufferByteLength, value, []);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function isHex(text, at, count) {
+    for (let i = at; i < at + count; i++) {
+      const c = apply(charCodeAt, text, [i]) | 0x20;
+      if (!((c >= 0x30 && c <= 0x39) || (c >= 0x61 && c <= 0x66))) return false;
+    }
+    return true;
+  }
+
+  function surrogateEscape(text, at) {
+    // The code unit of "\uXXXX" at `at` when it is a surrogate, else -1.
+    if (apply(charCodeAt, text, [at]) !== 0x5c || apply(charCodeAt, text, [at + 1]) !== 0x75)
+      return -1;
+    if (!isHex(text, at + 2, 4)) return -1;
+    const unit = parseInteger(apply(slice, text, [at + 2, at + 6]), 16);
+    return unit >= 0xd800 && unit <= 0xdfff ? unit : -1;
+  }
+
+  // JSON.stringify writes a lone surrogate as an escape ("\ud800"); it becomes U+FFFD here,
+  // so the shell receives well-formed text. Pairs stay as they are.
+  function wellFormed(json) {
+    if (apply(indexOf, json, ["\\ud"]) < 0 && apply(indexOf, json, ["\\uD"]) < 0) return json;
+    let out = "";
+    let copied = 0;
+    let i = apply(indexOf, json, ["\\"]);
+    while (i >= 0) {
+      const unit = surrogateEscape(json, i);
+      if (unit < 0) {
+        i = apply(indexOf, json, ["\\", i + 2]);  // skips the escaped character ("\\", "\n")
+        continue;
+      }
+      const next = surrogateEscape(json, i + 6);
+      if (unit <= 0xdbff && next >= 0xdc00) {
+        i = apply(indexOf, json, ["\\", i + 12]);
+        continue;
+      }
+      out += apply(slice, json, [copied, i]) + "\\ufffd";
+      copied = i + 6;
+      i = apply(indexOf, json, ["\\", copied]);
+    }
+    return out + apply(slice, json, [copied]);
+  }
+
+  function invoke(command, args) {
+    return new PromiseCtor(function (resolve, reject) {
+      const headers = create(null);
+      headers["X-Webshell-Key"] = KEY;
+      const init = create(null);
+      init.method = "POST";
+      init.headers = headers;
+      if (isArrayBuffer(args) || isView(args)) {
+        headers["Content-Type"] = "application/octet-stream";
+        init.body = args;
+      } else {
+        const json = stringify(args === undefined ? {} : args);
+        headers["Content-Type"] = "application/json";
+        init.body = json === undefined ? "null" : wellFormed(json);
+      }
+      const unreachable = function (error) {
+        reject("the command bridge is unreachable: " + StringCtor(error));
+      };
+      const request = apply(fetch, global, [CALL_URL + encode(StringCtor(command)), init]);
+      apply(then, request, [
+        function (response) {
+          const status = apply(responseStatus, response, []);
+          apply(then, apply(responseText, response, []), [
+            function (text) {
+              let value = null;
+              try {
+                value = text.length ? parse(text) : null;
+              } catch (e) {
+                reject("the command bridge sent a reply that is not JSON");
+                return;
+              }
+              if (status >= 200 && status < 300) resolve(value);
+              else reject(value);
+            },
+            unreachable,
+          ]);
+        },
+        unreachable,
+      ]);
+    });
+  }
+
+  const handlers = create(null);
+  let nextHandler = 1;
+
+  function listen(event, handler) {
+    const id = nextHandler++;
+    handlers[id] = handler;
+    event = StringCtor(event);
+    return new PromiseCtor(function (resolve, reject) {
+      apply(then, invoke("plugin:event|listen", { event: event, handler: id }), [
+        function () {
+          resolve(function unlisten() {
+            delete handlers[id];
+            return invoke("plugin:event|unlisten", { event: event, handler: id, eventId: id });
+          });
+        },
+        function (error) {
+          delete handlers[id];
+          reject(error);
+        },
+      ]);
+    });
+  }
+
+  // Called by the shell (webkit_web_view_evaluate_javascript) for one listener.
+  function deliver(id, event, payloadText) {
+    const handler = handlers[id];
+    if (typeof handler !== "function") return;
+    handler({ event: event, id: id, payload: parse(payloadText) });
+  }
+
+  const api = create(Object.prototype);
+  defineProperty(api, "invoke", { value: invoke, enumerable: true });
+  defineProperty(api, "listen", { value: listen, enumerable: true });
+  defineProperty(api, "__deliver", { value: deliver });
+  freeze(api);
+  defineProperty(global, "__WEBSHELL__", { value: api, enumerable: false });
+
+  if (FREEZE_PROTOTYPE) freeze(Object.prototype);
+})();

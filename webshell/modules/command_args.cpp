@@ -1,0 +1,89 @@
+// Typed readers for built-in command arguments.
+#include "modules/command_args.h"
+
+#include <cmath>
+
+namespace webshell::modules::command_args {
+
+namespace {
+
+constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+
+std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
+                                     std::string_view reason) {
+  return std::unexpected(bridge_error::invalid_argument(call.command, key, reason));
+}
+
+// The member, or nullopt when absent or null.
+Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key) {
+  auto value = call.args.get(key);
+  if (!value) return invalid(call, key, value.error());
+  if (*value && (*value)->is_null()) return std::optional<simdjson::dom::element>();
+  return *value;
+}
+
+}  // namespace
+
+Read<std::optional<std::string>> optional_string(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::optional<std::string>();
+  std::string_view text;
+  if ((*value)->get_string().get(text) != simdjson::SUCCESS)
+    return invalid(call, key, "expected a string");
+  return std::optional<std::string>(std::string(text));
+}
+
+Read<std::string> required_string(const Invocation& call, std::string_view key) {
+  auto value = optional_string(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  return std::move(**value);
+}
+
+Read<std::vector<std::string>> required_strings(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  simdjson::dom::array items;
+  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
+    return invalid(call, key, "expected an array of strings");
+  std::vector<std::string> result;
+  for (auto item : items) {
+    std::string_view text;
+    if (item.get_string().get(text) != simdjson::SUCCESS)
+      return invalid(call, key, "expected an array of strings");
+    result.emplace_back(text);
+  }
+  return result;
+}
+
+Read<std::uint64_t> required_id(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  // simdjson types 7 as an integer and 7.0 or 7e0 as a double: only the first is a handle.
+  std::uint64_t number = 0;
+  if ((*value)->get_uint64().get(number) != simdjson::SUCCESS || number > kLargestExactInteger)
+    return invalid(call, key, "expected a whole number from 0 to 2^53");
+  return number;
+}
+
+Read<double> required_number(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  double number = 0;
+  if ((*value)->get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number))
+    return invalid(call, key, "expected a number");
+  return number;
+}
+
+Read<std::string> json_text(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::string("null");
+  return simdjson::to_string(**value);
+}
+
+}  // namespace webshell::modules::command_args

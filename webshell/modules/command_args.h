@@ -1,0 +1,29 @@
+// Typed reading of a built-in command's arguments. Every failure is the bridge's
+// invalid-argument text naming the command, the key and the reason. A JSON null counts as
+// absent. UI thread (the Args of one call are not shared).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webshell/invoke.h"
+
+namespace webshell::modules::command_args {
+
+template <class T>
+using Read = std::expected<T, std::string>;
+
+Read<std::optional<std::string>> optional_string(const Invocation& call, std::string_view key);
+Read<std::string> required_string(const Invocation& call, std::string_view key);
+Read<std::vector<std::string>> required_strings(const Invocation& call, std::string_view key);
+// A whole number 0..2^53 (what a page can hold exactly), written without fraction or exponent.
+Read<std::uint64_t> required_id(const Invocation& call, std::string_view key);
+Read<double> required_number(const Invocation& call, std::string_view key);
+// The member as JSON text; "null" when absent.
+Read<std::string> json_text(const Invocation& call, std::string_view key);
+
+}  // namespace webshell::modules::command_args

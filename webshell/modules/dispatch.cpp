@@ -1,0 +1,61 @@
+// Routing "plugin:<module>|<command>" calls to the built-in modules.
+#include <array>
+
+#include "modules/module_commands.h"
+
+namespace webshell::modules {
+
+namespace {
+
+constexpr std::string_view kPrefix = "plugin:";
+
+std::span<const Module> modules() {
+  static const std::array<Module, 9> all{{
+      {"app", app_commands()},
+      {"event", event_commands()},
+      {"image", image_commands()},
+      {"menu", menu_commands()},
+      {"path", path_commands()},
+      {"resources", resources_commands()},
+      {"tray", tray_commands()},
+      {"webview", webview_commands()},
+      {"window", window_commands()},
+  }};
+  return all;
+}
+
+const ModuleCommand* find_command(std::string_view command) {
+  if (!command.starts_with(kPrefix)) return nullptr;
+  command.remove_prefix(kPrefix.size());
+  const std::size_t bar = command.find('|');
+  if (bar == std::string_view::npos) return nullptr;
+  const std::string_view module = command.substr(0, bar);
+  const std::string_view name = command.substr(bar + 1);
+  for (const auto& m : modules()) {
+    if (m.name != module) continue;
+    for (const auto& c : m.commands)
+      if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<CommandResult> dispatch_builtin(const Invocation& call, ModuleContext& context) {
+  const ModuleCommand* command = find_command(call.command);
+  if (!command) return std::nullopt;
+  if (!command->body)
+    return CommandResult(std::unexpect,
+                         std::string(call.command) + ": not supported on this platform yet");
+  return command->body(call, context);
+}
+
+std::vector<std::string> builtin_commands() {
+  std::vector<std::string> names;
+  for (const auto& m : modules())
+    for (const auto& c : m.commands)
+      names.push_back(std::string(kPrefix) + std::string(m.name) + "|" + std::string(c.name));
+  return names;
+}
+
+}  // namespace webshell::modules

@@ -1,0 +1,35 @@
+// The table of page-held resource handles.
+#include "modules/resources.h"
+
+namespace webshell::modules {
+
+ResourceTable::Id ResourceTable::add(std::string_view owner, std::shared_ptr<void> resource,
+                                     std::string kind) {
+  const Id id = next_++;
+  entries_.emplace(id, Entry{std::string(owner), std::move(kind), std::move(resource)});
+  return id;
+}
+
+std::shared_ptr<void> ResourceTable::find(std::string_view owner, Id id,
+                                          std::string_view kind) const {
+  auto it = entries_.find(id);
+  if (it == entries_.end() || it->second.owner != owner || it->second.kind != kind) return {};
+  return it->second.resource;
+}
+
+std::expected<void, std::string> ResourceTable::close(std::string_view owner, Id id) {
+  auto it = entries_.find(id);
+  if (it == entries_.end())
+    return std::unexpected("resource " + std::to_string(id) +
+                           " is not open: it was never created or is already released");
+  if (it->second.owner != owner)
+    return std::unexpected("resource " + std::to_string(id) + " belongs to another web view");
+  entries_.erase(it);
+  return {};
+}
+
+void ResourceTable::forget_webview(std::string_view owner) {
+  std::erase_if(entries_, [&](const auto& item) { return item.second.owner == owner; });
+}
+
+}  // namespace webshell::modules

@@ -1,0 +1,48 @@
+// Handles on native objects that pages hold (images, menus, tray icons): each handle belongs
+// to the web view that created it, is never reused, and may be released only by that web view.
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace webshell::modules {
+
+class ResourceTable {
+ public:
+  using Id = std::uint64_t;
+
+  // Keeps `resource` for the web view `owner`; the answer is its handle (1, 2, ...).
+  Id add(std::string_view owner, std::shared_ptr<void> resource, std::string kind);
+
+  // The resource when `owner` holds the handle and it is of `kind`; nullptr otherwise.
+  template <class T>
+  std::shared_ptr<T> get(std::string_view owner, Id id, std::string_view kind) const {
+    return std::static_pointer_cast<T>(find(owner, id, kind));
+  }
+  std::shared_ptr<void> find(std::string_view owner, Id id, std::string_view kind) const;
+
+  // Releases the handle. Refused, with a text that says why, when the handle was never
+  // handed out, is already released, or belongs to another web view.
+  std::expected<void, std::string> close(std::string_view owner, Id id);
+
+  // The web view's document was replaced: its handles are released.
+  void forget_webview(std::string_view owner);
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string owner;
+    std::string kind;
+    std::shared_ptr<void> resource;
+  };
+  Id next_ = 1;
+  std::map<Id, Entry> entries_;
+};
+
+}  // namespace webshell::modules

@@ -1,0 +1,53 @@
+// The host parser: IPv6 literals, opaque hosts, domains (through domain to ASCII) and IPv4.
+#include "url_detail.h"
+#include "webshell/url/url.h"
+
+namespace webshell::url::detail {
+namespace {
+
+HostResult parse_opaque_host(std::string_view input) {
+  for (const char c : input) {
+    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
+      return std::unexpected("invalid host");
+    }
+  }
+  std::string out;
+  out.reserve(input.size());
+  append_percent_encoded(out, input, kC0ControlSet);
+  return out;
+}
+
+}  // namespace
+
+HostResult parse_host(std::string_view input, bool is_opaque) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return std::unexpected("invalid IPv6 address");
+    auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!v6) return v6;
+    std::string out;
+    out.reserve(v6->size() + 2);
+    out += '[';
+    out += *v6;
+    out += ']';
+    return out;
+  }
+  if (is_opaque) return parse_opaque_host(input);
+
+  std::string decoded;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    if (!is_valid_utf8(decoded)) {
+      std::string repaired;
+      append_utf8_repaired(repaired, decoded);
+      decoded = std::move(repaired);
+    }
+    domain = decoded;
+  }
+  auto ascii = domain_to_ascii(domain, false);
+  if (!ascii) return std::unexpected("invalid host");
+  if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
+  return std::move(*ascii);
+}
+
+}  // namespace webshell::url::detail

@@ -1,0 +1,102 @@
+// Domain to ASCII: UTS #46 through ICU with the URL Standard's options, and the forbidden
+// domain code point check. ASCII domains (unless strict) are only lower-cased and never reach
+// ICU; "xn--" labels in them are kept as they are.
+#include <unicode/uidna.h>
+
+#include <memory>
+
+#include "url_detail.h"
+#include "webshell/url/url.h"
+
+namespace webshell::url {
+namespace {
+
+using detail::ascii_lower;
+
+struct IdnaCloser {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// ICU's UTS #46 objects are immutable after creation and may be shared between threads.
+const UIDNA* uts46(bool be_strict) {
+  static const auto make = [](bool strict) {
+    std::uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
+    if (strict) options |= UIDNA_USE_STD3_RULES;
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(options, &status);
+    if (U_FAILURE(status)) return std::unique_ptr<UIDNA, IdnaCloser>{};
+    return std::unique_ptr<UIDNA, IdnaCloser>{idna};
+  };
+  static const std::unique_ptr<UIDNA, IdnaCloser> lenient = make(false);
+  static const std::unique_ptr<UIDNA, IdnaCloser> strict = make(true);
+  return be_strict ? strict.get() : lenient.get();
+}
+
+// Errors that the URL Standard's options turn off: CheckHyphens=false always, and
+// VerifyDnsLength=false unless beStrict.
+std::uint32_t ignored_errors(bool be_strict) {
+  std::uint32_t ignored =
+      UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+  if (!be_strict) {
+    ignored |= UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+               UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+  }
+  return ignored;
+}
+
+bool is_ascii(std::string_view domain) {
+  for (const char c : domain) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::expected<std::string, ParseError> run_uts46(std::string_view domain, bool be_strict) {
+  const UIDNA* idna = uts46(be_strict);
+  if (idna == nullptr) return std::unexpected(ParseError{"IDNA is not available"});
+  std::string out(domain.size() * 2 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(),
+                                               static_cast<int32_t>(domain.size()), out.data(),
+                                               static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out.assign(static_cast<std::size_t>(len) + 1, '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return std::unexpected(ParseError{"invalid domain"});
+    if ((info.errors & ~ignored_errors(be_strict)) != 0) {
+      return std::unexpected(ParseError{"invalid domain"});
+    }
+    out.resize(static_cast<std::size_t>(len));
+    return out;
+  }
+  return std::unexpected(ParseError{"invalid domain"});
+}
+
+}  // namespace
+
+std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain, bool be_strict) {
+  if (domain.size() > (std::size_t{1} << 30)) return std::unexpected(ParseError{"invalid domain"});
+  std::string result;
+  if (!be_strict && is_ascii(domain)) {
+    // An ASCII domain is only lower-cased; its "xn--" labels are kept as they are.
+    result.resize(domain.size());
+    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
+  } else {
+    auto mapped = run_uts46(domain, be_strict);
+    if (!mapped) return mapped;
+    result = std::move(*mapped);
+  }
+  if (result.empty()) return std::unexpected(ParseError{"invalid domain"});
+  for (const char c : result) {
+    if (detail::is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
+      return std::unexpected(ParseError{"invalid domain"});
+    }
+  }
+  return result;
+}
+
+}  // namespace webshell::url

@@ -1,0 +1,678 @@
+// The basic URL parser: a state machine over the UTF-8 bytes of the input. Every percent-encode
+// set holds all non-ASCII bytes, so code points outside ASCII are handled byte by byte; runs of
+// bytes that need no state change are copied in bulk.
+#include <cstddef>
+
+#include "url_detail.h"
+#include "webshell/url/url.h"
+
+namespace webshell::url {
+
+using detail::EncodeSet;
+using detail::is_ascii_alpha;
+using detail::is_ascii_digit;
+
+namespace {
+
+enum class State {
+  scheme_start,
+  scheme,
+  no_scheme,
+  special_relative_or_authority,
+  path_or_authority,
+  relative,
+  relative_slash,
+  special_authority_slashes,
+  special_authority_ignore_slashes,
+  authority,
+  host,
+  hostname,
+  port,
+  file,
+  file_slash,
+  file_host,
+  path_start,
+  path,
+  opaque_path,
+  query,
+  fragment,
+};
+
+State to_state(StateOverride s) {
+  switch (s) {
+    case StateOverride::scheme_start: return State::scheme_start;
+    case StateOverride::scheme: return State::scheme;
+    case StateOverride::authority: return State::authority;
+    case StateOverride::host: return State::host;
+    case StateOverride::hostname: return State::hostname;
+    case StateOverride::port: return State::port;
+    case StateOverride::path_start: return State::path_start;
+    case StateOverride::path: return State::path;
+    case StateOverride::query: return State::query;
+    case StateOverride::fragment: return State::fragment;
+    case StateOverride::none: break;
+  }
+  return State::scheme_start;
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return is_windows_drive_letter(s) && s[1] == ':';
+}
+
+// "Starts with a Windows drive letter": a drive letter followed by the end, /, \, ? or #.
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool is_single_dot(std::string_view s) {
+  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
+}
+
+bool is_double_dot(std::string_view s) {
+  switch (s.size()) {
+    case 2: return s == "..";
+    case 4:
+      return (s[0] == '.' && s[1] == '%' && s[2] == '2' && (s[3] | 0x20) == 'e') ||
+             (s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '.');
+    case 6:
+      return s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '%' && s[4] == '2' &&
+             (s[5] | 0x20) == 'e';
+    default: return false;
+  }
+}
+
+bool is_c0_or_space(unsigned char c) { return c <= 0x20; }
+bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
+
+// The input as the state machine reads it: trimmed (without a url), tab and newline removed,
+// invalid UTF-8 repaired. Only copies when something has to change.
+std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
+  if (trim) {
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
+      input.remove_prefix(1);
+    }
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.back()))) {
+      input.remove_suffix(1);
+    }
+  }
+  bool has_tab = false;
+  bool has_high = false;
+  for (const char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    has_tab |= is_tab_or_newline(c);
+    has_high |= c >= 0x80;
+  }
+  if (!has_tab && (!has_high || detail::is_valid_utf8(input))) return input;
+  std::string stripped;
+  if (has_tab) {
+    stripped.reserve(input.size());
+    for (const char ch : input) {
+      if (!is_tab_or_newline(static_cast<unsigned char>(ch))) stripped.push_back(ch);
+    }
+    input = stripped;
+  }
+  if (has_high && !detail::is_valid_utf8(input)) {
+    storage.reserve(input.size() + 8);
+    detail::append_utf8_repaired(storage, input);
+  } else {
+    storage = std::move(stripped);
+  }
+  return storage;
+}
+
+}  // namespace
+
+bool is_special_scheme(std::string_view scheme) {
+  switch (scheme.size()) {
+    case 2: return scheme == "ws";
+    case 3: return scheme == "ftp" || scheme == "wss";
+    case 4: return scheme == "http" || scheme == "file";
+    case 5: return scheme == "https";
+    default: return false;
+  }
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+struct Parser {
+  std::string_view in;
+  Url& url;
+  const Url* base;
+  bool has_override;
+  State override_state;
+  const char* error = nullptr;
+
+  bool special = false;
+
+  static constexpr int kEof = -1;
+
+  int at(std::ptrdiff_t i) const {
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(in.size())
+               ? static_cast<unsigned char>(in[static_cast<std::size_t>(i)])
+               : kEof;
+  }
+  std::string_view remaining_after(std::ptrdiff_t p) const {
+    const auto start = static_cast<std::size_t>(p + 1);
+    return start <= in.size() ? in.substr(start) : std::string_view{};
+  }
+
+  void shorten_path() {
+    std::string& path = url.path_;
+    if (path.empty()) return;
+    const std::size_t last = path.rfind('/');
+    if (url.scheme_ == "file" && last == 0 &&
+        is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
+      return;
+    }
+    path.resize(last);
+  }
+
+  bool fail(const char* message) {
+    error = message;
+    return false;
+  }
+
+  // Runs the state machine; false on failure (`error` says why).
+  bool run(State state) {
+    const auto n = static_cast<std::ptrdiff_t>(in.size());
+    for (std::ptrdiff_t p = 0;; ++p) {
+      const int c = at(p);
+      switch (state) {
+        case State::scheme_start:
+          if (c != kEof && is_ascii_alpha(static_cast<unsigned char>(c))) {
+            state = State::scheme;
+            --p;
+          } else if (!has_override) {
+            state = State::no_scheme;
+            --p;
+          } else {
+            return fail("invalid scheme");
+          }
+          break;
+
+        case State::scheme: {
+          std::ptrdiff_t q = p;
+          while (q < n) {
+            const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
+            if (!(is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.')) {
+              break;
+            }
+            ++q;
+          }
+          if (q < n && in[static_cast<std::size_t>(q)] == ':') {
+            std::string scheme(in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)));
+            for (char& ch : scheme) ch = detail::ascii_lower(ch);
+            const bool new_special = is_special_scheme(scheme);
+            if (has_override) {
+              if (special != new_special) return true;
+              if ((!url.username_.empty() || !url.password_.empty() || url.port_) &&
+                  scheme == "file") {
+                return true;
+              }
+              if (url.scheme_ == "file" && url.host_ && url.host_->empty()) return true;
+            }
+            url.scheme_ = std::move(scheme);
+            special = new_special;
+            if (has_override) {
+              if (url.port_ && url.port_ == default_port(url.scheme_)) url.port_.reset();
+              return true;
+            }
+            p = q;
+            if (url.scheme_ == "file") {
+              state = State::file;
+            } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
+              state = State::special_relative_or_authority;
+            } else if (special) {
+              state = State::special_authority_slashes;
+            } else if (at(p + 1) == '/') {
+              state = State::path_or_authority;
+              ++p;
+            } else {
+              url.opaque_path_ = true;
+              url.path_.clear();
+              state = State::opaque_path;
+            }
+          } else if (!has_override) {
+            state = State::no_scheme;
+            p = -1;
+          } else {
+            return fail("invalid scheme");
+          }
+          break;
+        }
+
+        case State::no_scheme:
+          if (base == nullptr || (base->opaque_path_ && c != '#')) {
+            return fail("missing scheme");
+          } else if (base->opaque_path_ && c == '#') {
+            url.scheme_ = base->scheme_;
+            special = is_special_scheme(url.scheme_);
+            url.path_ = base->path_;
+            url.opaque_path_ = true;
+            url.query_ = base->query_;
+            url.fragment_.emplace();
+            state = State::fragment;
+          } else if (base->scheme_ != "file") {
+            state = State::relative;
+            --p;
+          } else {
+            state = State::file;
+            --p;
+          }
+          break;
+
+        case State::special_relative_or_authority:
+          if (c == '/' && at(p + 1) == '/') {
+            state = State::special_authority_ignore_slashes;
+            ++p;
+          } else {
+            state = State::relative;
+            --p;
+          }
+          break;
+
+        case State::path_or_authority:
+          if (c == '/') {
+            state = State::authority;
+          } else {
+            state = State::path;
+            --p;
+          }
+          break;
+
+        case State::relative:
+          url.scheme_ = base->scheme_;
+          special = is_special_scheme(url.scheme_);
+          if (c == '/' || (special && c == '\\')) {
+            state = State::relative_slash;
+          } else {
+            url.username_ = base->username_;
+            url.password_ = base->password_;
+            url.host_ = base->host_;
+            url.port_ = base->port_;
+            url.path_ = base->path_;
+            url.query_ = base->query_;
+            if (c == '?') {
+              url.query_.emplace();
+              state = State::query;
+            } else if (c == '#') {
+              url.fragment_.emplace();
+              state = State::fragment;
+            } else if (c != kEof) {
+              url.query_.reset();
+              shorten_path();
+              state = State::path;
+              --p;
+            }
+          }
+          break;
+
+        case State::relative_slash:
+          if (special && (c == '/' || c == '\\')) {
+            state = State::special_authority_ignore_slashes;
+          } else if (c == '/') {
+            state = State::authority;
+          } else {
+            url.username_ = base->username_;
+            url.password_ = base->password_;
+            url.host_ = base->host_;
+            url.port_ = base->port_;
+            state = State::path;
+            --p;
+          }
+          break;
+
+        case State::special_authority_slashes:
+          if (c == '/' && at(p + 1) == '/') {
+            state = State::special_authority_ignore_slashes;
+            ++p;
+          } else {
+            state = State::special_authority_ignore_slashes;
+            --p;
+          }
+          break;
+
+        case State::special_authority_ignore_slashes:
+          if (c != '/' && c != '\\') {
+            state = State::authority;
+            --p;
+          }
+          break;
+
+        case State::authority: {
+          // Scan to the end of the authority; everything up to its last "@" is userinfo.
+          std::ptrdiff_t q = p;
+          std::ptrdiff_t last_at = -1;
+          while (q < n) {
+            const char ch = in[static_cast<std::size_t>(q)];
+            if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
+            if (ch == '@') last_at = q;
+            ++q;
+          }
+          if (last_at >= 0) {
+            const std::string_view userinfo =
+                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
+            const std::size_t colon = userinfo.find(':');
+            detail::append_percent_encoded(url.username_, userinfo.substr(0, colon),
+                                           detail::kUserinfoSet);
+            if (colon != std::string_view::npos) {
+              detail::append_percent_encoded(url.password_, userinfo.substr(colon + 1),
+                                             detail::kUserinfoSet);
+            }
+            if (last_at + 1 == q) return fail("missing host");
+            p = last_at;
+          } else {
+            --p;
+          }
+          state = State::host;
+          break;
+        }
+
+        case State::host:
+        case State::hostname: {
+          if (has_override && url.scheme_ == "file") {
+            --p;
+            state = State::file_host;
+            break;
+          }
+          std::ptrdiff_t q = p;
+          bool inside_brackets = false;
+          while (q < n) {
+            const char ch = in[static_cast<std::size_t>(q)];
+            if (ch == ':' && !inside_brackets) break;
+            if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
+            if (ch == '[') inside_brackets = true;
+            if (ch == ']') inside_brackets = false;
+            ++q;
+          }
+          const std::string_view buffer =
+              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          if (q < n && in[static_cast<std::size_t>(q)] == ':') {
+            if (buffer.empty()) return fail("missing host");
+            if (has_override && override_state == State::hostname) return fail("invalid host");
+            auto host = detail::parse_host(buffer, !special);
+            if (!host) return fail(host.error());
+            url.host_ = std::move(*host);
+            state = State::port;
+            p = q;
+          } else {
+            if (special && buffer.empty()) return fail("missing host");
+            if (has_override && buffer.empty() &&
+                (!url.username_.empty() || !url.password_.empty() || url.port_)) {
+              return fail("invalid host");
+            }
+            auto host = detail::parse_host(buffer, !special);
+            if (!host) return fail(host.error());
+            url.host_ = std::move(*host);
+            state = State::path_start;
+            if (has_override) return true;
+            p = q - 1;
+          }
+          break;
+        }
+
+        case State::port: {
+          std::ptrdiff_t q = p;
+          std::uint32_t port = 0;
+          while (q < n && is_ascii_digit(static_cast<unsigned char>(in[static_cast<std::size_t>(q)]))) {
+            port = port * 10 + static_cast<std::uint32_t>(in[static_cast<std::size_t>(q)] - '0');
+            if (port > 65535) return fail("invalid port");
+            ++q;
+          }
+          const int d = at(q);
+          if (d == kEof || d == '/' || d == '?' || d == '#' || (special && d == '\\') ||
+              has_override) {
+            if (q != p) {
+              if (default_port(url.scheme_) == port) {
+                url.port_.reset();
+              } else {
+                url.port_ = static_cast<std::uint16_t>(port);
+              }
+              if (has_override) return true;
+            }
+            if (has_override) return fail("invalid port");
+            state = State::path_start;
+            p = q - 1;
+          } else {
+            return fail("invalid port");
+          }
+          break;
+        }
+
+        case State::file:
+          url.scheme_ = "file";
+          special = true;
+          url.host_.emplace();
+          if (c == '/' || c == '\\') {
+            state = State::file_slash;
+          } else if (base != nullptr && base->scheme_ == "file") {
+            url.host_ = base->host_;
+            url.path_ = base->path_;
+            url.query_ = base->query_;
+            if (c == '?') {
+              url.query_.emplace();
+              state = State::query;
+            } else if (c == '#') {
+              url.fragment_.emplace();
+              state = State::fragment;
+            } else if (c != kEof) {
+              url.query_.reset();
+              if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {
+                shorten_path();
+              } else {
+                url.path_.clear();
+              }
+              state = State::path;
+              --p;
+            }
+          } else {
+            state = State::path;
+            --p;
+          }
+          break;
+
+        case State::file_slash:
+          if (c == '/' || c == '\\') {
+            state = State::file_host;
+          } else {
+            if (base != nullptr && base->scheme_ == "file") {
+              url.host_ = base->host_;
+              if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p))) &&
+                  !base->opaque_path_) {
+                const std::string_view bp = base->path_;
+                const std::size_t end = bp.find('/', 1);
+                const std::string_view first = bp.substr(0, end);
+                if (first.size() == 3 && is_normalized_windows_drive_letter(first.substr(1))) {
+                  url.path_ += first;
+                }
+              }
+            }
+            state = State::path;
+            --p;
+          }
+          break;
+
+        case State::file_host: {
+          std::ptrdiff_t q = p;
+          while (q < n) {
+            const char ch = in[static_cast<std::size_t>(q)];
+            if (ch == '/' || ch == '\\' || ch == '?' || ch == '#') break;
+            ++q;
+          }
+          const std::string_view buffer =
+              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          if (!has_override && is_windows_drive_letter(buffer)) {
+            // The buffer becomes the first path segment: read it again in the path state.
+            state = State::path;
+            --p;
+          } else if (buffer.empty()) {
+            url.host_.emplace();
+            if (has_override) return true;
+            state = State::path_start;
+            p = q - 1;
+          } else {
+            auto host = detail::parse_host(buffer, !special);
+            if (!host) return fail(host.error());
+            if (*host == "localhost") host->clear();
+            url.host_ = std::move(*host);
+            if (has_override) return true;
+            state = State::path_start;
+            p = q - 1;
+          }
+          break;
+        }
+
+        case State::path_start:
+          if (special) {
+            state = State::path;
+            if (c != '/' && c != '\\') --p;
+          } else if (!has_override && c == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (!has_override && c == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          } else if (c != kEof) {
+            state = State::path;
+            if (c != '/') --p;
+          } else if (has_override && !url.host_) {
+            url.path_ += '/';
+          }
+          break;
+
+        case State::path: {
+          std::ptrdiff_t q = p;
+          while (q < n) {
+            const char ch = in[static_cast<std::size_t>(q)];
+            if (ch == '/' || (special && ch == '\\') || (!has_override && (ch == '?' || ch == '#'))) {
+              break;
+            }
+            ++q;
+          }
+          const std::string_view buffer =
+              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          const int d = at(q);
+          const bool slash = d == '/' || (special && d == '\\');
+          if (is_double_dot(buffer)) {
+            shorten_path();
+            if (!slash) url.path_ += '/';
+          } else if (is_single_dot(buffer)) {
+            if (!slash) url.path_ += '/';
+          } else {
+            const bool first = url.path_.empty();
+            url.path_ += '/';
+            if (first && url.scheme_ == "file" && is_windows_drive_letter(buffer)) {
+              url.path_ += buffer[0];
+              url.path_ += ':';
+            } else {
+              detail::append_percent_encoded(url.path_, buffer, detail::kPathSet);
+            }
+          }
+          p = q;
+          if (d == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (d == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          }
+          break;
+        }
+
+        case State::opaque_path: {
+          std::ptrdiff_t q = p;
+          while (q < n) {
+            const char ch = in[static_cast<std::size_t>(q)];
+            if (ch == '?' || ch == '#') break;
+            ++q;
+          }
+          // A space right before the query or fragment is encoded so that it survives.
+          const std::string_view run =
+              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          if (!run.empty() && run.back() == ' ' && q < n) {
+            detail::append_percent_encoded(url.path_, run.substr(0, run.size() - 1),
+                                           detail::kC0ControlSet);
+            url.path_ += "%20";
+          } else {
+            detail::append_percent_encoded(url.path_, run, detail::kC0ControlSet);
+          }
+          p = q;
+          const int d = at(q);
+          if (d == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (d == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          }
+          break;
+        }
+
+        case State::query: {
+          std::ptrdiff_t q = p;
+          if (has_override) {
+            q = n;
+          } else {
+            while (q < n && in[static_cast<std::size_t>(q)] != '#') ++q;
+          }
+          detail::append_percent_encoded(
+              *url.query_, in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
+              special ? detail::kSpecialQuerySet : detail::kQuerySet);
+          p = q;
+          if (at(q) == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          }
+          break;
+        }
+
+        case State::fragment:
+          detail::append_percent_encoded(*url.fragment_, in.substr(static_cast<std::size_t>(p)),
+                                         detail::kFragmentSet);
+          p = n;
+          break;
+      }
+      if (p >= n) break;
+    }
+    return true;
+  }
+};
+
+std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
+  std::string storage;
+  const std::string_view prepared = prepare_input(input, true, storage);
+  Url url;
+  Parser parser{prepared, url, base, false, State::scheme_start};
+  if (!parser.run(State::scheme_start)) return std::unexpected(ParseError{parser.error});
+  return url;
+}
+
+bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
+  if (state == StateOverride::none) {
+    auto parsed = parse(input);
+    if (!parsed) return false;
+    url = std::move(*parsed);
+    return true;
+  }
+  std::string storage;
+  const std::string_view prepared = prepare_input(input, false, storage);
+  const State start = to_state(state);
+  Parser parser{prepared, url, nullptr, true, start};
+  parser.special = url.is_special();
+  return parser.run(start);
+}
+
+}  // namespace webshell::url

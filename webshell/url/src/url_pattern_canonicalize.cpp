@@ -1,0 +1,130 @@
+// Component canonicalisation through the URL parser.
+#include "url_pattern_canonicalize.h"
+
+#include "url_pattern_tokenizer.h"
+#include "webshell/url/url.h"
+
+namespace webshell::url::pattern {
+
+namespace {
+
+constexpr std::string_view kDummyUrl = "https://dummy.invalid/";
+
+Url dummy_url(std::string_view text = kDummyUrl) {
+  auto url = parse(text);
+  return url ? std::move(*url) : Url{};
+}
+
+std::unexpected<std::string> invalid(std::string_view component, std::string_view value) {
+  return std::unexpected("invalid " + std::string(component) + " \"" + std::string(value) + "\"");
+}
+
+}  // namespace
+
+Canonical canonicalize_protocol(std::string_view value) {
+  if (value.empty()) return std::string();
+  auto url = parse(std::string(value) + "://dummy.invalid/");
+  if (!url) return invalid("protocol", value);
+  return url->scheme();
+}
+
+Canonical canonicalize_username(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url();
+  url.set_username(value);
+  return url.username();
+}
+
+Canonical canonicalize_password(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url();
+  url.set_password(value);
+  return url.password();
+}
+
+Canonical canonicalize_hostname(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url();
+  if (!parse_with_override(value, url, StateOverride::hostname)) {
+    return invalid("hostname", value);
+  }
+  return url.hostname();
+}
+
+Canonical canonicalize_ipv6_hostname(std::string_view value) {
+  std::string result;
+  result.reserve(value.size());
+  for (char c : value) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '[' && c != ']' && c != ':') return invalid("IPv6 hostname", value);
+    result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return result;
+}
+
+Canonical canonicalize_port(std::string_view value, std::optional<std::string_view> protocol) {
+  if (value.empty()) return std::string();
+  // Without a protocol the dummy URL has a non-special scheme, which has no default port.
+  Url url = dummy_url("x-dummy://dummy.invalid/");
+  if (protocol) {
+    // The dummy URL takes the given scheme, so that its default port is dropped.
+    if (!protocol->empty()) {
+      auto with_scheme = parse(std::string(*protocol) + "://dummy.invalid/");
+      if (with_scheme) url = std::move(*with_scheme);
+    }
+  }
+  if (!parse_with_override(value, url, StateOverride::port)) return invalid("port", value);
+  return url.port();
+}
+
+Canonical canonicalize_pathname(std::string_view value) {
+  if (value.empty()) return std::string();
+  const bool leading_slash = value[0] == '/';
+  std::string modified = leading_slash ? std::string() : std::string("/-");
+  modified += value;
+  Url url = dummy_url();
+  url.set_pathname(modified);
+  std::string result = url.pathname();
+  if (!leading_slash) result.erase(0, std::min<std::size_t>(2, result.size()));
+  return result;
+}
+
+Canonical canonicalize_opaque_pathname(std::string_view value) {
+  if (value.empty()) return std::string();
+  // An opaque path keeps its text, percent-encoding C0 controls and code points above U+007E.
+  std::string result;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string utf8;
+  for (char32_t c : decode_utf8(value)) {
+    if (c >= 0x20 && c <= 0x7E) {
+      result.push_back(static_cast<char>(c));
+      continue;
+    }
+    utf8.clear();
+    append_utf8(utf8, c);
+    for (unsigned char b : utf8) {
+      result.push_back('%');
+      result.push_back(kHex[b >> 4]);
+      result.push_back(kHex[b & 0xF]);
+    }
+  }
+  return result;
+}
+
+Canonical canonicalize_search(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url("https://dummy.invalid/?");
+  if (!parse_with_override(value, url, StateOverride::query)) return invalid("search", value);
+  const std::string search = url.search();
+  return search.empty() ? search : search.substr(1);
+}
+
+Canonical canonicalize_hash(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url("https://dummy.invalid/#");
+  if (!parse_with_override(value, url, StateOverride::fragment)) return invalid("hash", value);
+  const std::string hash = url.hash();
+  return hash.empty() ? hash : hash.substr(1);
+}
+
+}  // namespace webshell::url::pattern
