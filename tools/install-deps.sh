@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev libpcre2-dev libbrotli-dev
   libsimdjson-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # build-time tools
-  librsvg2-bin
+  librsvg2-bin libpng-dev
   # tests: display, window manager, window inspection, screenshots, certificates, buses
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick openssl python3 dbus
   # the real speech programs, for the speech smoke test
