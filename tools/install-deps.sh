@@ -11,6 +11,8 @@ packages=(
   libsimdjson-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # build-time tools
   librsvg2-bin libpng-dev
+  # packaging checks
+  lintian desktop-file-utils appstream dpkg-dev
   # tests: display, window manager, window inspection, screenshots, certificates, buses
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick openssl python3 dbus
   # the real speech programs, for the speech smoke test
