@@ -7,6 +7,7 @@
 #include <brotli/encode.h>
 #include <libsoup/soup.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ void start_display() {
   const std::string display = ":" + std::to_string(200 + getpid() % 500);
   xvfb_pid = fork();
   if (xvfb_pid == 0) {
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
     execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
@@ -108,7 +110,9 @@ std::expected<webshell::acl::AccessTable, std::string> bench_access() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument picks the cases whose names contain it ("tiny", "16 in flight").
+  static const std::string only = argc > 1 ? argv[1] : "";
   std::atexit(clean_up);
   start_display();
   char home_template[] = "/tmp/bench-bridge-XXXXXX";
@@ -146,6 +150,9 @@ int main() {
                    return nlohmann::json(nullptr);
                  })
                  .setup([](webshell::Application& application) {
+                   gchar* filter = g_uri_escape_string(only.c_str(), nullptr, FALSE);
+                   const std::string page_path = std::string("index.html?") + filter;
+                   g_free(filter);
                    webkit_web_context_register_uri_scheme(application.impl().profile.context,
                                                           "bench-raw", raw_echo, nullptr, nullptr);
                    webkit_security_manager_register_uri_scheme_as_secure(
@@ -153,7 +160,7 @@ int main() {
                            application.impl().profile.context),
                        "bench-raw");
                    return webshell::WindowBuilder(application, "main",
-                                                  webshell::WindowUrl::asset("index.html"))
+                                                  webshell::WindowUrl::asset(page_path))
                        .inner_size(800, 600)
                        .build();
                  });

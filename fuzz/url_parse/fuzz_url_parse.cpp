@@ -25,7 +25,7 @@ void check_round_trip(const Url& url, std::string_view what) {
   }
 }
 
-void exercise(Url url, std::string_view value) {
+void exercise(const Url& url, std::string_view value) {
   (void)url.origin();
   (void)url.protocol();
   (void)url.username();

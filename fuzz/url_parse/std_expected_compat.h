@@ -21,9 +21,10 @@ template <class E>
 class unexpected {
  public:
   template <class Err = E>
-    requires(!is_same_v<remove_cvref_t<Err>, unexpected> &&
-             !is_same_v<remove_cvref_t<Err>, in_place_t> && is_constructible_v<E, Err>)
-  constexpr explicit unexpected(Err&& e) : error_(std::forward<Err>(e)) {}
+  requires(!is_same_v<remove_cvref_t<Err>, unexpected> &&
+           !is_same_v<remove_cvref_t<Err>, in_place_t> &&
+           is_constructible_v<E, Err>) constexpr explicit unexpected(Err&& e)
+      : error_(std::forward<Err>(e)) {}
   template <class... Args>
   constexpr explicit unexpected(in_place_t, Args&&... args) : error_(std::forward<Args>(args)...) {}
 
@@ -82,41 +83,37 @@ class expected {
   template <class U>
   using rebind = expected<U, E>;
 
-  constexpr expected()
-    requires is_default_constructible_v<T>
-      : v_(in_place_index<0>) {}
+  constexpr expected() requires is_default_constructible_v<T> : v_(in_place_index<0>) {}
   constexpr expected(const expected&) = default;
   constexpr expected(expected&&) = default;
   constexpr expected& operator=(const expected&) = default;
   constexpr expected& operator=(expected&&) = default;
 
   template <class U = T>
-    requires(!is_same_v<remove_cvref_t<U>, expected> &&
-             !is_same_v<remove_cvref_t<U>, in_place_t> &&
-             !is_same_v<remove_cvref_t<U>, unexpect_t> &&
-             !expected_compat::is_unexpected<remove_cvref_t<U>> &&
-             !expected_compat::is_expected<remove_cvref_t<U>> && is_constructible_v<T, U>)
-  constexpr expected(U&& u) : v_(in_place_index<0>, std::forward<U>(u)) {}
+  requires(!is_same_v<remove_cvref_t<U>, expected> && !is_same_v<remove_cvref_t<U>, in_place_t> &&
+           !is_same_v<remove_cvref_t<U>, unexpect_t> &&
+           !expected_compat::is_unexpected<remove_cvref_t<U>> &&
+           !expected_compat::is_expected<remove_cvref_t<U>> &&
+           is_constructible_v<T, U>) constexpr expected(U&& u)
+      : v_(in_place_index<0>, std::forward<U>(u)) {}
 
   template <class U, class G>
-    requires((!is_same_v<U, T> || !is_same_v<G, E>) && is_constructible_v<T, const U&> &&
-             is_constructible_v<E, const G&>)
-  constexpr expected(const expected<U, G>& other)
+  requires((!is_same_v<U, T> || !is_same_v<G, E>)&&is_constructible_v<T, const U&>&&
+               is_constructible_v<E, const G&>) constexpr expected(const expected<U, G>& other)
       : v_(other.has_value() ? variant<T, E>(in_place_index<0>, *other)
                              : variant<T, E>(in_place_index<1>, other.error())) {}
 
   template <class U, class G>
-    requires((!is_same_v<U, T> || !is_same_v<G, E>) && is_constructible_v<T, U> &&
-             is_constructible_v<E, G>)
-  constexpr expected(expected<U, G>&& other)
+  requires((!is_same_v<U, T> || !is_same_v<G, E>)&&is_constructible_v<T, U>&&
+               is_constructible_v<E, G>) constexpr expected(expected<U, G>&& other)
       : v_(other.has_value() ? variant<T, E>(in_place_index<0>, std::move(*other))
                              : variant<T, E>(in_place_index<1>, std::move(other).error())) {}
 
   template <class G>
-    requires is_constructible_v<E, const G&>
+  requires is_constructible_v<E, const G&>
   constexpr expected(const unexpected<G>& u) : v_(in_place_index<1>, u.error()) {}
   template <class G>
-    requires is_constructible_v<E, G>
+  requires is_constructible_v<E, G>
   constexpr expected(unexpected<G>&& u) : v_(in_place_index<1>, std::move(u).error()) {}
 
   template <class... Args>
@@ -127,9 +124,10 @@ class expected {
       : v_(in_place_index<1>, std::forward<Args>(args)...) {}
 
   template <class U = T>
-    requires(!is_same_v<remove_cvref_t<U>, expected> &&
-             !expected_compat::is_unexpected<remove_cvref_t<U>> && is_constructible_v<T, U>)
-  constexpr expected& operator=(U&& u) {
+  requires(!is_same_v<remove_cvref_t<U>, expected> &&
+           !expected_compat::is_unexpected<remove_cvref_t<U>> &&
+           is_constructible_v<T, U>) constexpr expected&
+  operator=(U&& u) {
     v_.template emplace<0>(std::forward<U>(u));
     return *this;
   }
@@ -226,8 +224,9 @@ class expected {
     return a.has_value() ? *a == *b : a.error() == b.error();
   }
   template <class U>
-    requires(!expected_compat::is_expected<U> && !expected_compat::is_unexpected<U>)
-  friend constexpr bool operator==(const expected& a, const U& v) {
+  requires(!expected_compat::is_expected<U> &&
+           !expected_compat::is_unexpected<U>) friend constexpr bool
+  operator==(const expected& a, const U& v) {
     return a.has_value() && *a == v;
   }
   template <class G>

@@ -41,7 +41,8 @@ std::optional<std::string> read_file(const char* path) {
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -53,9 +54,10 @@ class PrivateDisplay {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> argv{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1024x768x24",
-                                  "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv{"Xvfb",        "-displayfd", fd_text, "-screen", "0",
+                                  "1024x768x24", "-nolisten",  "tcp",   "-noreset"};
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -122,9 +124,9 @@ struct Runner {
                           bool twice) {
     webkit_user_content_manager_remove_all_scripts(content);
     for (int i = 0; i < (twice ? 2 : 1); ++i) {
-      WebKitUserScript* script = webkit_user_script_new(
-          bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
   runner.page = *page;
   runner.loop = g_main_loop_new(nullptr, FALSE);
   runner.content = webkit_user_content_manager_new();
-  g_signal_connect(runner.content, "script-message-received::report",
-                   G_CALLBACK(Runner::on_report), &runner);
+  g_signal_connect(runner.content, "script-message-received::report", G_CALLBACK(Runner::on_report),
+                   &runner);
   webkit_user_content_manager_register_script_message_handler(runner.content, "report");
   runner.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(runner.content));
   GtkWidget* window = gtk_offscreen_window_new();

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -98,14 +99,20 @@ TEST(StartupDeathTest, ConfigurationThatThrowsIsAFailureToo) {
 TEST(StartupDeathTest, ApplicationThatCannotBeBuiltIsTheFatalStop) {
   StartupSeams seams;
   seams.build_config = [] { return std::expected<webshell::Config, std::string>(small_config()); };
-  // Without a display the window shell cannot build the application.
+  // Without a display the window shell cannot build the application. The child gets its own
+  // data directories, so nothing it might create lands in the user's profile.
+  char home[] = "/tmp/orlix-startup-test-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
   EXPECT_EXIT(
       {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+          setenv(name, home, 1);
         run_shell("https://example.org/", seams);
       },
       ::testing::KilledBySignal(SIGABRT), "error while running orlix desktop shell: .+");
+  std::filesystem::remove_all(home);
 }
 
 TEST(StartupDeathTest, FatalStopWritesMessageAndErrorThenAborts) {

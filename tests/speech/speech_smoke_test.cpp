@@ -71,9 +71,10 @@ class RealSpeechProgram : public ::testing::Test {
     const std::string conf_dir = conf.string();
     const std::string socket = socket_.string();
     const std::string server_log = (root_ / "server.out").string();
-    std::vector<std::string> argv{"speech-dispatcher", "-s", "-l", "3", "-C", conf_dir,
-                                  "-c", "unix_socket", "-S", socket, "-t", "10"};
+    std::vector<std::string> argv{"speech-dispatcher", "-s", "-l",   "3",  "-C", conf_dir, "-c",
+                                  "unix_socket",       "-S", socket, "-t", "10"};
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     posix_spawnattr_t attr;
@@ -152,9 +153,9 @@ TEST_F(RealSpeechProgram, AcceptsTheArgumentVectors) {
     std::optional<std::string> lang;
     float rate;
   } cases[] = {
-      {"salaam", "fa-IR", 1.0F},     {"hello there", "en_US", 0.1F}, {"hi", "", 2.0F},
-      {"-5 degrees", std::nullopt, 0.875F}, {"--help", "-x", 1.0F},
-      {"two\nlines \"quoted\"", "de", 1.5F},
+      {"salaam", "fa-IR", 1.0F}, {"hello there", "en_US", 0.1F},
+      {"hi", "", 2.0F},          {"-5 degrees", std::nullopt, 0.875F},
+      {"--help", "-x", 1.0F},    {"two\nlines \"quoted\"", "de", 1.5F},
   };
   for (const auto& c : cases) {
     const auto argv = speak_command(c.text, c.lang, c.rate);

@@ -203,10 +203,14 @@ TEST_F(SpeechCommands, SpeakBuildsTheArgumentVector) {
       {"-5 degrees", std::nullopt, 1.0F, {"spd-say", "-r", "0", "--", "-5 degrees"}},
       {"--help", "de", 1.0F, {"spd-say", "-r", "0", "-l", "de", "--", "--help"}},
       {"  both ends\t\n", std::nullopt, 1.0F, {"spd-say", "-r", "0", "--", "  both ends\t\n"}},
-      {"it's \"one\"\nargument; $(no) `shell`", std::nullopt, 1.0F,
+      {"it's \"one\"\nargument; $(no) `shell`",
+       std::nullopt,
+       1.0F,
        {"spd-say", "-r", "0", "--", "it's \"one\"\nargument; $(no) `shell`"}},
       {long_text, std::nullopt, 1.0F, {"spd-say", "-r", "0", "--", std::string(399, 'a') + emoji}},
-      {"a\xED\xA0\x80", std::nullopt, 1.0F,  // a lone surrogate that slipped through as bytes
+      {"a\xED\xA0\x80",
+       std::nullopt,
+       1.0F,  // a lone surrogate that slipped through as bytes
        {"spd-say", "-r", "0", "--", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},
   };
   for (const auto& c : cases) {
@@ -227,9 +231,12 @@ TEST_F(SpeechCommands, SpeakWaitsForProbeAndCancelButNotForTheSpeech) {
   // Let the first speech record its start before the second request's probe can.
   ASSERT_TRUE(iterate_until([&] { return starts().size() == 3; }));
   ASSERT_TRUE(tts_speak("second", std::nullopt, 1.0F).has_value());
-  EXPECT_EQ(settled_commands(),
-            (std::vector<Argv>{kProbe, kCancel, {"spd-say", "-r", "0", "--", "first"}, kProbe,
-                               kCancel, {"spd-say", "-r", "0", "--", "second"}}));
+  EXPECT_EQ(settled_commands(), (std::vector<Argv>{kProbe,
+                                                   kCancel,
+                                                   {"spd-say", "-r", "0", "--", "first"},
+                                                   kProbe,
+                                                   kCancel,
+                                                   {"spd-say", "-r", "0", "--", "second"}}));
 
   // The first call returned with its cancel step finished and its speech still running.
   int exits = 0;
@@ -303,7 +310,8 @@ TEST_F(SpeechCommands, WithoutTheSpeechProgram) {
   fs::remove(bin_ / "spd-say");
   for (const char* text : {"hello", "   "}) {  // the probe comes before the blank test
     clear_runs();
-    EXPECT_EQ(tts_speak(text, "fa", 1.0F), webshell::CommandResult(std::unexpected("no tts backend")));
+    EXPECT_EQ(tts_speak(text, "fa", 1.0F),
+              webshell::CommandResult(std::unexpected("no tts backend")));
     EXPECT_EQ(settled_commands(), std::vector<Argv>{kProbe});
   }
   clear_runs();
@@ -318,7 +326,8 @@ TEST_F(SpeechCommands, WithoutTheSpeechProgram) {
 }
 
 TEST_F(SpeechCommands, NulCharacterIsRefusedAfterTheCancelStep) {
-  const auto refused = start_process({"spd-say", std::string("a\0b", 3)}, Streams::null_device, true);
+  const auto refused =
+      start_process({"spd-say", std::string("a\0b", 3)}, Streams::null_device, true);
   ASSERT_FALSE(refused.has_value());
   const struct {
     std::string text;
@@ -330,7 +339,8 @@ TEST_F(SpeechCommands, NulCharacterIsRefusedAfterTheCancelStep) {
   };
   for (const auto& c : cases) {
     clear_runs();
-    EXPECT_EQ(tts_speak(c.text, c.lang, 1.0F), webshell::CommandResult(std::unexpected(refused.error())));
+    EXPECT_EQ(tts_speak(c.text, c.lang, 1.0F),
+              webshell::CommandResult(std::unexpected(refused.error())));
     EXPECT_EQ(settled_commands(), (std::vector<Argv>{kProbe, kCancel}));
   }
 }

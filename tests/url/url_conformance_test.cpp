@@ -10,9 +10,9 @@
 
 namespace {
 
+using url_test::printable;
 using webshell::url::parse;
 using webshell::url::Url;
-using url_test::printable;
 
 std::string component(const Url& url, std::string_view name) {
   if (name == "href") return url.href();
@@ -30,17 +30,28 @@ std::string component(const Url& url, std::string_view name) {
 }
 
 void set_component(Url& url, std::string_view name, std::string_view value) {
-  if (name == "href") url.set_href(value);
-  else if (name == "protocol") url.set_protocol(value);
-  else if (name == "username") url.set_username(value);
-  else if (name == "password") url.set_password(value);
-  else if (name == "host") url.set_host(value);
-  else if (name == "hostname") url.set_hostname(value);
-  else if (name == "port") url.set_port(value);
-  else if (name == "pathname") url.set_pathname(value);
-  else if (name == "search") url.set_search(value);
-  else if (name == "hash") url.set_hash(value);
-  else ADD_FAILURE() << "unknown setter " << name;
+  if (name == "href")
+    url.set_href(value);
+  else if (name == "protocol")
+    url.set_protocol(value);
+  else if (name == "username")
+    url.set_username(value);
+  else if (name == "password")
+    url.set_password(value);
+  else if (name == "host")
+    url.set_host(value);
+  else if (name == "hostname")
+    url.set_hostname(value);
+  else if (name == "port")
+    url.set_port(value);
+  else if (name == "pathname")
+    url.set_pathname(value);
+  else if (name == "search")
+    url.set_search(value);
+  else if (name == "hash")
+    url.set_hash(value);
+  else
+    ADD_FAILURE() << "unknown setter " << name;
 }
 
 constexpr std::string_view kComponents[] = {"href",     "origin", "protocol", "username",
@@ -202,8 +213,8 @@ void run_host_table(std::string_view file, bool with_setters) {
     if (listing != expected.end()) {
       ++listed;
       if (failure.empty()) {
-        ADD_FAILURE() << file << ": " << printable(input)
-                      << " is listed as an expected failure (" << listing->second
+        ADD_FAILURE() << file << ": " << printable(input) << " is listed as an expected failure ("
+                      << listing->second
                       << ") but passes now; remove it from icu72_expected_failures.txt";
       }
       continue;

@@ -39,9 +39,9 @@ TEST(UrlParser, InvalidUtf8BecomesReplacementCharacter) {
     const char* href;
   } cases[] = {
       {"https://h/\xFF", "https://h/%EF%BF%BD"},
-      {"https://h/\xE2\x82", "https://h/%EF%BF%BD"},           // truncated sequence: one U+FFFD
+      {"https://h/\xE2\x82", "https://h/%EF%BF%BD"},  // truncated sequence: one U+FFFD
       {"https://h/\xED\xA0\x80", "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // surrogate
-      {"https://h/?\xC0\xAF", "https://h/?%EF%BF%BD%EF%BF%BD"},  // overlong
+      {"https://h/?\xC0\xAF", "https://h/?%EF%BF%BD%EF%BF%BD"},             // overlong
       {"https://h/#\xF4\x90\x80\x80", "https://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
       {"https://h/%C3%A9\xC3\xA9", "https://h/%C3%A9%C3%A9"},
   };
@@ -50,8 +50,15 @@ TEST(UrlParser, InvalidUtf8BecomesReplacementCharacter) {
     ASSERT_TRUE(url.has_value()) << c.href;
     EXPECT_EQ(url->href(), c.href);
   }
+  // Setters read their value the same way.
+  auto url = parse("https://h/");
+  url->set_username("\xFFu");
+  url->set_pathname("/\xC3");
+  EXPECT_EQ(url->href(), "https://%EF%BF%BDu@h/%EF%BF%BD");
   // In a host, U+FFFD is not a valid domain code point.
-  EXPECT_FALSE(parse("https://ex\xFF" "ample.com/").has_value());
+  EXPECT_FALSE(parse("https://ex\xFF"
+                     "ample.com/")
+                   .has_value());
   EXPECT_FALSE(parse("https://ex%FFample.com/").has_value());
 }
 
@@ -70,14 +77,20 @@ TEST(UrlParser, OverridesReportFailureAndKeepTheRecord) {
 
 TEST(UrlParser, DomainToAscii) {
   EXPECT_EQ(webshell::url::domain_to_ascii("EXAMPLE.com").value(), "example.com");
-  EXPECT_EQ(webshell::url::domain_to_ascii("b\xC3\xBC" "cher.de").value(), "xn--bcher-kva.de");
+  EXPECT_EQ(webshell::url::domain_to_ascii("b\xC3\xBC"
+                                           "cher.de")
+                .value(),
+            "xn--bcher-kva.de");
   EXPECT_EQ(webshell::url::domain_to_ascii("a..b").value(), "a..b");  // lengths not checked
   EXPECT_FALSE(webshell::url::domain_to_ascii("a..b", true).has_value());
+  EXPECT_EQ(webshell::url::domain_to_ascii("-x.com").value(), "-x.com");  // hyphens not checked
+  EXPECT_FALSE(webshell::url::domain_to_ascii("-x.com", true).has_value());
+  EXPECT_FALSE(webshell::url::domain_to_ascii("a_b.com", true).has_value());  // STD3 rules
   // ASCII domains are only lower-cased; bad punycode fails once ICU reads the name.
   EXPECT_EQ(webshell::url::domain_to_ascii("XN--a").value(), "xn--a");
   EXPECT_FALSE(webshell::url::domain_to_ascii("xn--a", true).has_value());
   EXPECT_FALSE(webshell::url::domain_to_ascii("xn--a.\xC3\x9F").has_value());
-  EXPECT_FALSE(webshell::url::domain_to_ascii("a%b").has_value());   // forbidden code point
+  EXPECT_FALSE(webshell::url::domain_to_ascii("a%b").has_value());  // forbidden code point
   EXPECT_FALSE(webshell::url::domain_to_ascii("").has_value());
 }
 

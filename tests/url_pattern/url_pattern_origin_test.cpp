@@ -9,11 +9,14 @@ namespace {
 using webshell::url::URLPattern;
 
 URLPattern origin_pattern(std::string_view text) {
+  // Assigned from a std::string: assigning the literal trips GCC 12's -Wrestrict at -O3.
+  static const std::string kWildcard = "*";
   auto init = URLPattern::parse_constructor_string(text, std::nullopt);
   EXPECT_TRUE(init.has_value()) << text;
-  if (!init->pathname || init->pathname->empty() || *init->pathname == "/") init->pathname = "*";
-  if (!init->search || init->search->empty()) init->search = "*";
-  if (!init->hash || init->hash->empty()) init->hash = "*";
+  if (!init->pathname || init->pathname->empty() || *init->pathname == "/")
+    init->pathname = kWildcard;
+  if (!init->search || init->search->empty()) init->search = kWildcard;
+  if (!init->hash || init->hash->empty()) init->hash = kWildcard;
   auto pattern = URLPattern::create(*init);
   EXPECT_TRUE(pattern.has_value()) << text << ": " << (pattern ? "" : pattern.error());
   return *pattern;

@@ -112,7 +112,7 @@ TEST(UrlPatternRegexp, EcmaScriptSyntaxErrorsFail) {
 
 TEST(UrlPatternRegexp, FeaturesPcre2CannotExpressFailClearly) {
   for (const char* unsupported : {"^[\\q{abc}]$", "^\\p{RGI_Emoji}$", "^[\\p{Basic_Emoji}--a]$",
-                                  "^(?<name>a)$", "^(?<=a+)b$", "^a{70000}$"}) {
+                                  "^(?<=a+)b$", "^a{70000}$", "^(a)(?<=\\1)$", "^(?<=(?<x>a))b$"}) {
     auto re = Regexp::compile(unsupported, false);
     ASSERT_FALSE(re.has_value()) << unsupported;
     EXPECT_NE(re.error().find("not supported"), std::string::npos) << re.error();
@@ -121,6 +121,24 @@ TEST(UrlPatternRegexp, FeaturesPcre2CannotExpressFailClearly) {
   auto p = webshell::url::URLPattern::create("https://example.com/([\\q{ab}])", std::nullopt);
   ASSERT_FALSE(p.has_value());
   EXPECT_NE(p.error().find("not supported"), std::string::npos) << p.error();
+}
+
+TEST(UrlPatternRegexp, QuantifiedGroupsFollowEcmaScript) {
+  // An optional group whose only match is empty stays undefined; named groups inside a part
+  // are captured but are not among the component's groups.
+  std::vector<std::optional<std::string>> groups;
+  auto re = Regexp::compile("^(.*)(.*)?$", false);
+  ASSERT_TRUE(re.has_value());
+  ASSERT_TRUE(re->match("foobar", &groups));
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0], "foobar");
+  EXPECT_EQ(groups[1], std::nullopt);
+  re = Regexp::compile("^(a(?<x>b))(c)$", false);
+  ASSERT_TRUE(re.has_value());
+  ASSERT_TRUE(re->match("abc", &groups));
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0], "ab");
+  EXPECT_EQ(groups[1], "c");
 }
 
 TEST(UrlPatternRegexp, CatastrophicBacktrackingStopsAsNoMatch) {

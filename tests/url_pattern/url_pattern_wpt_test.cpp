@@ -235,13 +235,13 @@ std::string run_case(simdjson::dom::element entry) {
         expected = "";
       } else if (init_form && init[component].get(given) == simdjson::SUCCESS && !given.empty()) {
         expected = std::string(given);
-      } else if (init_form && earlier_given) {
-        expected = "*";
-      } else if (base && std::string_view(component) != "username" &&
-                 std::string_view(component) != "password") {
-        expected = base_component(*base, component);
       } else {
-        expected = "*";
+        // A component given earlier in the dictionary stops inheritance from the base URL;
+        // username and password are never inherited.
+        const bool inherits = !(init_form && earlier_given) && base &&
+                              std::string_view(component) != "username" &&
+                              std::string_view(component) != "password";
+        expected = inherits ? base_component(*base, component) : std::string("*");
       }
     }
     if (component_of(*pattern, component) != *expected) {

@@ -1,6 +1,7 @@
 // Arguments of one page call: JSON text parsed once with simdjson, or a raw byte body.
 #include "webshell/args.h"
 
+#include <mutex>
 #include <utility>
 
 namespace webshell {
@@ -72,16 +73,47 @@ bool needs_mending(std::string_view text) {
   return false;
 }
 
+// A parser keeps its buffers between documents; building a fresh one for every call costs
+// more than the parse of a large body. One spare parser is kept for the process, unless a
+// huge body made it big (its buffers would stay resident for nothing).
+constexpr std::size_t kLargestKeptCapacity = 16 * 1024 * 1024;
+std::mutex spare_mutex;
+std::unique_ptr<simdjson::dom::parser> spare_parser;  // guarded by spare_mutex
+
+std::unique_ptr<simdjson::dom::parser> take_parser() {
+  {
+    std::lock_guard lock(spare_mutex);
+    if (spare_parser) return std::move(spare_parser);
+  }
+  return std::make_unique<simdjson::dom::parser>();
+}
+
+void give_back(std::unique_ptr<simdjson::dom::parser> parser) {
+  if (!parser || parser->capacity() > kLargestKeptCapacity) return;
+  std::lock_guard lock(spare_mutex);
+  if (!spare_parser) spare_parser = std::move(parser);
+}
+
 }  // namespace
 
 Args::Args() = default;
 Args::Args(Args&&) noexcept = default;
-Args& Args::operator=(Args&&) noexcept = default;
-Args::~Args() = default;
+Args& Args::operator=(Args&& other) noexcept {
+  if (this != &other) {
+    give_back(std::move(parser_));
+    raw_ = std::move(other.raw_);
+    parser_ = std::move(other.parser_);
+    text_ = std::move(other.text_);
+    root_ = other.root_;
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+Args::~Args() { give_back(std::move(parser_)); }
 
 Args Args::from_json(std::string_view body) {
   Args args;
-  args.parser_ = std::make_unique<simdjson::dom::parser>();
+  args.parser_ = take_parser();
   args.text_ = needs_mending(body) ? simdjson::padded_string(mend_surrogate_escapes(body))
                                    : simdjson::padded_string(body);
   auto parsed = args.parser_->parse(args.text_);

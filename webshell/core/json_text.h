@@ -13,5 +13,9 @@ namespace webshell {
 std::string json_text(const nlohmann::json& value);
 // `text` as one JSON string literal.
 std::string json_string_text(std::string_view text);
+// `text` when it is valid UTF-8, else a copy with U+FFFD for every ill-formed sequence.
+std::string valid_utf8(std::string text);
+inline std::string valid_utf8(std::string_view text) { return valid_utf8(std::string(text)); }
+inline std::string valid_utf8(const char* text) { return valid_utf8(std::string(text)); }
 
 }  // namespace webshell

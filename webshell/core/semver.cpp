@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "webshell/config.h"
 
@@ -85,7 +86,9 @@ std::expected<SemVer, std::string> SemVer::parse(std::string_view text) {
   const std::size_t dot2 = dot1 == std::string_view::npos ? dot1 : rest.find('.', dot1 + 1);
   if (dot1 == std::string_view::npos || dot2 == std::string_view::npos ||
       rest.find('.', dot2 + 1) != std::string_view::npos) {
-    return std::unexpected("\"" + std::string(text) + "\" is not of the form MAJOR.MINOR.PATCH");
+    std::string message = "\"";
+    message.append(text).append("\" is not of the form MAJOR.MINOR.PATCH");
+    return std::unexpected(std::move(message));
   }
   auto major = parse_number(rest.substr(0, dot1), "major");
   if (!major) return std::unexpected(major.error());

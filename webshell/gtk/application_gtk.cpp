@@ -29,7 +29,7 @@ WindowEntry* Application::Impl::find_window(const WebKitWebView* webview) {
   return nullptr;
 }
 
-void Application::Impl::forget_window(GtkWindow* window) {
+void Application::Impl::forget_window(GtkWindow* window) noexcept {
   for (auto it = windows.begin(); it != windows.end(); ++it) {
     if ((*it)->window != window) continue;
     const std::string label = (*it)->label;
@@ -191,11 +191,14 @@ void Application::run() {
 
 namespace webshell::gtk {
 
-void request_exit_now(Application::Impl& app, int code) {
+void request_exit_now(Application::Impl& app, int code) noexcept {
   if (!app.exit_code) app.exit_code = code;
-  std::vector<GtkWindow*> open;
-  for (auto& entry : app.windows) open.push_back(entry->window);
-  for (GtkWindow* window : open) gtk_widget_destroy(GTK_WIDGET(window));
+  // Each destroy removes its entry from app.windows, so take the first until none is left.
+  while (!app.windows.empty()) {
+    GtkWindow* window = app.windows.front()->window;
+    gtk_widget_destroy(GTK_WIDGET(window));
+    if (!app.windows.empty() && app.windows.front()->window == window) app.forget_window(window);
+  }
   g_application_quit(G_APPLICATION(app.gtk_app));
 }
 

@@ -63,7 +63,7 @@ struct Application::Impl {
 
   gtk::WindowEntry* find_window(std::string_view label);
   gtk::WindowEntry* find_window(const WebKitWebView* webview);
-  void forget_window(GtkWindow* window);
+  void forget_window(GtkWindow* window) noexcept;
 };
 
 }  // namespace webshell
@@ -72,6 +72,6 @@ namespace webshell::gtk {
 
 // The normal exit sequence: every window closes, the loop ends, the process exits with `code`
 // (the first request's code when several arrive).
-void request_exit_now(Application::Impl& app, int code);
+void request_exit_now(Application::Impl& app, int code) noexcept;
 
 }  // namespace webshell::gtk

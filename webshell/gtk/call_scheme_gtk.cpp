@@ -3,21 +3,21 @@
 // WebKitGTK 2.50 crashes inside webkit_uri_scheme_request_get_http_body when the body is a
 // Blob or a FormData holding one (measured: SIGSEGV in the UI process, also when the stream
 // is never read). Method, headers and web view are safe to read for every body kind, and no
-// header tells the body kinds apart. So the body is fetched only for requests that carry the
-// bridge key, which only the script bundle knows and which it sends with string and
-// ArrayBuffer bodies alone; every other request is answered from its headers.
+// header the engine sets tells the body kinds apart. So the body is fetched only for requests
+// that carry the bridge key, which only the script bundle knows and which it sends with string
+// and ArrayBuffer bodies alone; every other request is answered from its headers.
+//
+// Replies: a string value (every error is one) goes as text/plain, so the page need not parse
+// a large string; any other value as application/json.
 #include "gtk/call_scheme_gtk.h"
 
 #include <libsoup/soup.h>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstdio>
-static double now_ms(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+#include <memory>
 
 #include "core/json_text.h"
 #include "gtk/reply_gtk.h"
+#include "webshell/args.h"
 #include "webshell/config.h"
 #include "webshell/invoke.h"
 
@@ -25,9 +25,11 @@ namespace webshell::gtk {
 
 namespace {
 
-// Bodies up to this size are read at once on the UI thread (fast: WebKit holds them in
-// memory); the rest of a larger body is read by a GIO worker, so no call blocks the loop.
+// Bodies up to this size are read and parsed at once on the UI thread (fast: WebKit holds
+// them in memory). A larger body is read and parsed by a GIO worker, so no call blocks the
+// loop for long.
 constexpr gsize kReadAtOnce = 256 * 1024;
+constexpr gsize kChunk = 1024 * 1024;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -43,28 +45,85 @@ std::optional<std::string> header(SoupMessageHeaders* headers, const char* name)
   return std::string(value);
 }
 
+// Appends `stream` to `into` until its end or `limit` bytes; false, with `error`, when a read
+// fails. Reads start small and grow, so a tiny body costs no large buffer.
+bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string& error) {
+  gsize read = 0;
+  gsize chunk = 4096;
+  while (read < limit) {
+    const std::size_t used = into.size();
+    const gsize want = std::min(chunk, limit - read);
+    chunk = std::min(chunk * 2, kChunk);
+    into.resize(used + want);
+    GError* failure = nullptr;
+    const gssize n = g_input_stream_read(stream, into.data() + used, want, nullptr, &failure);
+    into.resize(used + static_cast<std::size_t>(std::max<gssize>(n, 0)));
+    if (n < 0) {
+      error = std::string("the call's arguments could not be read: ") +
+              (failure ? failure->message : "unknown error");
+      g_clear_error(&failure);
+      return false;
+    }
+    if (n == 0) return true;
+    read += static_cast<gsize>(n);
+  }
+  return true;
+}
+
+Args parse_body(bool raw, const std::string& body) {
+  if (raw) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+  return Args::from_json(body);
+}
+
 }  // namespace
 
 std::optional<std::string> command_from_call_url(std::string_view url) {
   if (!url.starts_with(kCallUrl)) return std::nullopt;
+  // Every escape is decoded (also %00: such a name is simply refused); everything else, a
+  // query or a slash included, stays part of the name, so no other spelling reaches a command.
   const std::string_view encoded = url.substr(kCallUrl.size());
   std::string command;
   command.reserve(encoded.size());
   for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const char c = encoded[i];
-    if (c == '?' || c == '#' || c == '/') return std::nullopt;  // the bundle sends none
-    if (c != '%') {
-      command += c;
+    const bool escape = encoded[i] == '%' && i + 2 < encoded.size();
+    const int high = escape ? hex_digit(encoded[i + 1]) : -1;
+    const int low = high >= 0 ? hex_digit(encoded[i + 2]) : -1;
+    if (low < 0) {
+      command += encoded[i];
       continue;
     }
-    if (i + 2 >= encoded.size()) return std::nullopt;
-    const int high = hex_digit(encoded[i + 1]);
-    const int low = hex_digit(encoded[i + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
     command += static_cast<char>(high * 16 + low);
     i += 2;
   }
   return command;
+}
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+CallType parse_call_type(std::string_view content_type) {
+  CallType type;
+  std::size_t at = content_type.find(';');
+  if (trim(content_type.substr(0, at)) != "text/plain") return type;
+  while (at != std::string_view::npos) {
+    const std::size_t next = content_type.find(';', at + 1);
+    const std::string_view parameter = trim(content_type.substr(at + 1, next - at - 1));
+    at = next;
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = parameter.substr(0, equals);
+    const std::string_view value = parameter.substr(equals + 1);
+    if (name == "key" && type.key.empty()) type.key = std::string(value);
+    if (name == "body" && value == "bytes") type.bytes = true;
+  }
+  return type;
 }
 
 bool same_bridge_key(std::string_view given, std::string_view key) {
@@ -81,16 +140,30 @@ struct CallBridge::Call {
   std::string label;
   std::optional<std::string> origin;
   bool raw = false;
-  GMemoryOutputStream* body = nullptr;        // nullptr: empty body
-  bool ready = false;
+  std::string body;
+  std::optional<Args> args;  // set once the body is read and parsed
   std::optional<std::string> read_error;
-  double t0 = 0, t_body = 0, t_read = 0;
+  bool ready = false;
 
   ~Call() {
-    if (body) g_object_unref(body);
     if (request) g_object_unref(request);
   }
 };
+
+namespace {
+
+struct BodyRead {
+  CallBridge* bridge;
+  std::shared_ptr<void> call;  // keeps the call alive while a worker reads its body
+  GInputStream* stream;
+  std::string* body;
+  bool raw;
+  std::optional<Args> args;
+  std::string error;
+  ~BodyRead() { g_object_unref(stream); }
+};
+
+}  // namespace
 
 void CallBridge::register_scheme(WebKitWebContext* context) {
   const std::string scheme(kCallScheme);
@@ -107,7 +180,7 @@ void CallBridge::register_scheme(WebKitWebContext* context) {
 
 void CallBridge::refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
                         const std::optional<std::string>& origin) {
-  Reply reply{status, "application/json", json_string_text(text), {}};
+  Reply reply{status, "text/plain; charset=utf-8", valid_utf8(text), {}};
   if (origin) reply.headers.emplace_back("Access-Control-Allow-Origin", *origin);
   finish_request(request, std::move(reply));
 }
@@ -121,10 +194,8 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     const std::optional<std::string> command = command_from_call_url(uri ? uri : "");
     const std::optional<std::string> label =
         host_.label_of(webkit_uri_scheme_request_get_web_view(request));
-    const std::string name = command.value_or(uri ? uri : "");
-    if (!command || !label ||
-        !host_.config().access.allows(*command, *label, *label, origin)) {
-      refuse(request, 403, bridge_error::not_allowed(name), origin);
+    if (!command || !label || !host_.config().access.allows(*command, *label, *label, origin)) {
+      refuse(request, 403, bridge_error::not_allowed(command.value_or(uri ? uri : "")), origin);
       return;
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -132,86 +203,67 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
       refuse(request, 405, "the command bridge takes POST requests only", origin);
       return;
     }
-    const auto key = header(headers, kBridgeKeyHeader.data());
-    if (!key || !same_bridge_key(*key, host_.bridge_key())) {
+    const CallType type = parse_call_type(header(headers, "Content-Type").value_or(""));
+    if (!same_bridge_key(type.key, host_.bridge_key())) {
       refuse(request, 400, "the call did not come through the script interface", origin);
       return;
     }
 
     auto call = std::make_shared<Call>();
-    call->t0 = now_ms();
     call->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
     call->command = *command;
     call->label = *label;
     call->origin = origin;
-    const auto type = header(headers, "Content-Type");
-    call->raw = type && type->starts_with("application/octet-stream");
+    call->raw = type.bytes;
     queue_.push_back(call);
     // Safe here: the key proves that the script bundle sent this body (a string or bytes).
     read_body(call, webkit_uri_scheme_request_get_http_body(request));
   } catch (...) {  // nothing may escape into GLib; an unanswered request would hang the page
-    refuse(request, 500, "the command bridge failed", std::nullopt);
+    try {
+      refuse(request, 500, "the command bridge failed", std::nullopt);
+    } catch (...) {
+    }
   }
 }
 
-void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* body) {
-  if (!body) {
+void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stream) {
+  std::string error;
+  if (stream && !read_into(stream, call->body, kReadAtOnce, error)) call->read_error = error;
+  if (!stream || call->read_error || call->body.size() < kReadAtOnce) {
+    if (stream) g_object_unref(stream);
+    if (!call->read_error) call->args = parse_body(call->raw, call->body);
     call->ready = true;
     answer_ready_calls();
     return;
   }
-  call->t_body = now_ms();
-  call->body = G_MEMORY_OUTPUT_STREAM(g_memory_output_stream_new_resizable());
-  std::array<char, 64 * 1024> chunk;
-  gsize read_now = 0;
-  GError* error = nullptr;
-  for (;;) {
-    const gssize n = g_input_stream_read(body, chunk.data(), chunk.size(), nullptr, &error);
-    if (n < 0) break;
-    if (n == 0) {
-      call->ready = true;
-      break;
-    }
-    g_output_stream_write_all(G_OUTPUT_STREAM(call->body), chunk.data(), static_cast<gsize>(n),
-                              nullptr, nullptr, nullptr);
-    read_now += static_cast<gsize>(n);
-    if (read_now >= kReadAtOnce) break;
-  }
-  if (error) {
-    call->read_error = std::string("the call's arguments could not be read: ") + error->message;
-    call->ready = true;
-    g_error_free(error);
-  }
-  if (call->ready) {
-    g_object_unref(body);
-    answer_ready_calls();
-    return;
-  }
-  struct Pending {
-    CallBridge* bridge;
-    std::shared_ptr<Call> call;
-  };
-  g_output_stream_splice_async(
-      G_OUTPUT_STREAM(call->body), body, G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE, G_PRIORITY_DEFAULT,
-      nullptr,
-      [](GObject* target, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        if (g_output_stream_splice_finish(G_OUTPUT_STREAM(target), result, &error) < 0) {
-          pending->call->read_error =
-              std::string("the call's arguments could not be read: ") +
-              (error ? error->message : "unknown error");
-          g_clear_error(&error);
-        }
-        pending->call->ready = true;
-        pending->call->t_read = now_ms();
+  // The rest is read, and the whole parsed, by a worker (WebKit's body streams only block).
+  auto* job = new BodyRead{this, call, stream, &call->body, call->raw, std::nullopt, {}};
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer data) {
+        std::unique_ptr<BodyRead> job(static_cast<BodyRead*>(data));
+        auto call = std::static_pointer_cast<Call>(job->call);
+        if (job->args)
+          call->args = std::move(job->args);
+        else
+          call->read_error = job->error;
+        call->body.clear();
+        call->body.shrink_to_fit();
+        call->ready = true;
         try {
-          pending->bridge->answer_ready_calls();
+          job->bridge->answer_ready_calls();
         } catch (...) {
         }
       },
-      new Pending{this, call});
-  g_object_unref(body);  // the splice holds its own reference
+      job);
+  g_task_set_task_data(task, job, nullptr);
+  g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<BodyRead*>(data);
+    if (read_into(job->stream, *job->body, G_MAXSIZE, job->error))
+      job->args = parse_body(job->raw, *job->body);
+    g_task_return_boolean(task, TRUE);
+  });
+  g_object_unref(task);
 }
 
 void CallBridge::answer_ready_calls() {
@@ -220,30 +272,26 @@ void CallBridge::answer_ready_calls() {
   while (!queue_.empty() && queue_.front()->ready) {
     std::shared_ptr<Call> call = queue_.front();
     queue_.pop_front();
-    Reply reply{400, "application/json", {}, {}};
+    Reply reply{400, "text/plain; charset=utf-8", {}, {}};
     if (call->origin) reply.headers.emplace_back("Access-Control-Allow-Origin", *call->origin);
     try {
-      if (call->read_error) {
-        reply.body = json_string_text(*call->read_error);
+      if (call->read_error || !call->args) {
+        reply.body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
       } else {
-        std::string_view body;
-        if (call->body) {
-          g_output_stream_close(G_OUTPUT_STREAM(call->body), nullptr, nullptr);
-          body = std::string_view(
-              static_cast<const char*>(g_memory_output_stream_get_data(call->body)),
-              g_memory_output_stream_get_data_size(call->body));
-        }
-        double t1 = now_ms();
-        auto answer = host_.run(call->command, call->label, call->raw, body);
-        double t2 = now_ms();
-        if (body.size() > 1000000) std::fprintf(stderr, "get_body %.2f read %.2f queue %.2f run %.2f\n", call->t_body - call->t0, call->t_read - call->t_body, t1 - call->t_read, t2 - t1);
+        auto answer = host_.run(call->command, call->label, *call->args);
         reply.status = answer.status;
-        reply.body = std::move(answer.json);
+        if (answer.value.is_string()) {
+          reply.body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
+        } else {
+          reply.content_type = "application/json";
+          reply.body = json_text(answer.value);
+        }
       }
     } catch (...) {
       reply.status = 500;
-      reply.body = json_string_text("the command failed unexpectedly");
+      reply.body = "the command failed unexpectedly";
     }
+    call->args.reset();
     finish_request(call->request, std::move(reply));
   }
   answering_ = false;

@@ -1,13 +1,15 @@
 // The command bridge's transport: page calls arrive as fetch POSTs to
 // "webshell-ipc://localhost/<percent-encoded command>". Each request is judged (command,
 // engine-set Origin, calling web view) before anything else; only a granted request that
-// carries this process's bridge key has its body read, and only then does the command run.
+// carries this process's bridge key (in its Content-Type) has its body read, and only then
+// does the command run.
 // Answers go back in arrival order. UI thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,16 +17,25 @@
 
 namespace webshell {
 struct Config;
+class Args;
 }
 
 namespace webshell::gtk {
 
 inline constexpr std::string_view kCallScheme = "webshell-ipc";
 inline constexpr std::string_view kCallUrl = "webshell-ipc://localhost/";
-inline constexpr std::string_view kBridgeKeyHeader = "X-Webshell-Key";
 
-// The command named by a call URL: the path after "/" percent-decoded. nullopt when the URL
-// is not a call URL (another host, a query, a bad escape, a NUL byte).
+// What a call's Content-Type says. The script bundle sends "text/plain;key=<bridge key>" for
+// JSON text and adds ";body=bytes" for raw bytes. A type of that form is CORS-safelisted, so
+// the engine adds no preflight work to each call, as it would for a header of our own.
+struct CallType {
+  std::string key;   // empty when the type carries none
+  bool bytes = false;
+};
+CallType parse_call_type(std::string_view content_type);
+
+// The command named by a call URL: everything after "webshell-ipc://localhost/", with its
+// percent escapes decoded. nullopt when the URL is not a call URL (another host).
 std::optional<std::string> command_from_call_url(std::string_view url);
 
 // Compares without an early exit, so the time taken says nothing about the key.
@@ -40,14 +51,13 @@ class CallBridge {
     virtual const std::string& bridge_key() const = 0;
     // The label of the window and web view that `webview` belongs to; nullopt when unknown.
     virtual std::optional<std::string> label_of(WebKitWebView* webview) const = 0;
-    // Runs a granted call: its reply text and status (200 with the JSON value, or an error
-    // status with the JSON string).
+    // Runs a granted call. The answer is 200 with the command's value, or an error status
+    // with the error text as a JSON string.
     struct Answer {
       unsigned status;
-      std::string json;
+      nlohmann::json value;
     };
-    virtual Answer run(std::string_view command, std::string_view label, bool raw,
-                       std::string_view body) = 0;
+    virtual Answer run(std::string_view command, std::string_view label, const Args& args) = 0;
   };
 
   explicit CallBridge(Host& host) : host_(host) {}

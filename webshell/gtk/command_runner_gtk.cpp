@@ -1,7 +1,6 @@
 // Dispatch of one granted call and the JSON text of its answer.
 #include "gtk/command_runner_gtk.h"
 
-#include "core/json_text.h"
 #include "gtk/application_gtk.h"
 
 namespace webshell::gtk {
@@ -16,9 +15,7 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
 }
 
 CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::string_view label,
-                                            bool raw, std::string_view body) {
-  const Args args = raw ? Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()))
-                        : Args::from_json(body);
+                                            const Args& args) {
   const AppHandle handle(app_.backend);
   const Invocation call{command, args, handle, label, label};
   std::optional<CommandResult> result;
@@ -28,9 +25,9 @@ CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::strin
   } else if (app_.handler) {
     result = app_.handler(call);
   }
-  if (!result) return {404, json_string_text(bridge_error::not_found(command))};
-  if (!*result) return {400, json_string_text(result->error())};
-  return {200, json_text(**result)};
+  if (!result) return {404, bridge_error::not_found(command)};
+  if (!*result) return {400, std::move(result->error())};
+  return {200, std::move(**result)};
 }
 
 }  // namespace webshell::gtk

@@ -41,7 +41,10 @@ void ApplicationBackend::emit(std::string event, std::string payload_json) {
           std::lock_guard lock(backend->mutex_);
           backend->delivery_posted_ = false;
         }
-        backend->deliver_pending();
+        try {
+          backend->deliver_pending();
+        } catch (...) {  // nothing may escape into GLib; the event is lost, the loop goes on
+        }
         return G_SOURCE_REMOVE;
       },
       self, [](gpointer data) { delete static_cast<std::shared_ptr<ApplicationBackend>*>(data); });
@@ -67,14 +70,20 @@ bool ApplicationBackend::request_exit(int code) {
     std::weak_ptr<Application::Impl> app;
     int code;
   };
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always through the loop, also from the UI thread: the command that asks for the exit
+  // finishes (and answers its page) before the windows close.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto* request = static_cast<Request*>(data);
         if (auto app = request->app.lock()) request_exit_now(*app, request->code);
-        return G_SOURCE_REMOVE;
+        return G_SOURCE_REMOVE;  // request_exit_now does not throw
       },
       new Request{app_, code}, [](gpointer data) { delete static_cast<Request*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
   return true;
 }
 

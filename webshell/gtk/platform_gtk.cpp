@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gtk/application_gtk.h"
+#include "gtk/native_ui_gtk.h"
 
 namespace webshell::gtk {
 
@@ -190,6 +191,13 @@ bool PlatformGtk::run_script(std::string_view webview_label, std::string script)
                                       static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   return true;
+}
+
+modules::NativeUi PlatformGtk::native_ui() {
+  return native_ui_gtk([this](std::string_view label) -> GtkWindow* {
+    WindowEntry* entry = find(label);
+    return entry ? entry->window : nullptr;
+  });
 }
 
 }  // namespace webshell::gtk

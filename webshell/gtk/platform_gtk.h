@@ -25,6 +25,7 @@ class PlatformGtk : public modules::Platform {
   bool toggle_maximize(std::string_view window_label) override;
   bool toggle_devtools(std::string_view webview_label) override;
   bool run_script(std::string_view webview_label, std::string script) override;
+  modules::NativeUi native_ui() override;  // native_ui_gtk.h
 
  private:
   WindowEntry* find(std::string_view label) const;

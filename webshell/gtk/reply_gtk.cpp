@@ -28,10 +28,16 @@ void finish_request(WebKitURISchemeRequest* request, Reply reply) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, reply.status, reason_phrase(reply.status));
-  if (!reply.content_type.empty())
-    webkit_uri_scheme_response_set_content_type(response, reply.content_type.c_str());
+  if (reply.status != 200)  // the default
+    webkit_uri_scheme_response_set_status(response, reply.status, reason_phrase(reply.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!reply.content_type.empty()) {
+    // WebKit takes the mime type from here and shows pages only the header list, so the type
+    // goes into both (the parameters, such as the charset, only into the header).
+    const std::string mime = reply.content_type.substr(0, reply.content_type.find(';'));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    soup_message_headers_append(headers, "Content-Type", reply.content_type.c_str());
+  }
   for (const auto& [name, value] : reply.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

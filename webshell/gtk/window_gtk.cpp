@@ -15,10 +15,20 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
   if (event != WEBKIT_LOAD_COMMITTED) return;
   // A new document: listeners and handles of the old one are gone with it.
   auto* app = static_cast<Application::Impl*>(data);
-  if (WindowEntry* entry = app->find_window(webview)) {
-    if (app->events) app->events->forget_webview(entry->label);
-    app->resources.forget_webview(entry->label);
+  try {
+    if (WindowEntry* entry = app->find_window(webview)) {
+      if (app->events) app->events->forget_webview(entry->label);
+      app->resources.forget_webview(entry->label);
+    }
+  } catch (...) {  // nothing may escape into GLib
   }
+}
+
+void on_inspector_closed(WebKitWebInspector* inspector, gpointer data) {
+  auto* app = static_cast<Application::Impl*>(data);
+  auto* webview = WEBKIT_WEB_VIEW(webkit_web_inspector_get_web_view(inspector));
+  if (WindowEntry* entry = app->find_window(webview))
+    entry->devtools_open = false;
 }
 
 void on_destroy(GtkWidget* window, gpointer data) {
@@ -111,6 +121,8 @@ std::expected<void, std::string> WindowBuilder::build() {
   entry->label = label_;
   entry->window = GTK_WINDOW(window);
   entry->webview = webview;
+  g_signal_connect(webkit_web_view_get_inspector(webview), "closed",
+                   G_CALLBACK(on_inspector_closed), &app);
   app.windows.push_back(std::move(entry));
 
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), &app);

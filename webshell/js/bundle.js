@@ -2,8 +2,9 @@
 // scripts. It publishes window.__WEBSHELL__ with
 //   invoke(command, args) -> Promise of the command's value (rejects with its error text)
 //   listen(event, handler) -> Promise of a function that stops listening
-// Calls travel as fetch POSTs to the call scheme. Each carries this process's bridge key in a
-// header; the shell reads a request body only when the key is there, so only bodies sent from
+// Calls travel as fetch POSTs to the call scheme. Each carries this process's bridge key in its
+// Content-Type ("text/plain;key=..."; a CORS-safelisted type costs the engine no preflight
+// work); the shell reads a request body only when the key is there, so only bodies sent from
 // here are ever read. The key lives in this closure alone: everything used while a call is
 // built is captured now, before page script can replace it, and the request's init and
 // headers are null-prototype objects that no getter on Object.prototype can see.
@@ -12,6 +13,7 @@
   const KEY = "@BRIDGE_KEY@";
   const CALL_URL = "@CALL_URL@";
   const FREEZE_PROTOTYPE = "@FREEZE_PROTOTYPE@" === "true";
+  const TYPE = "text/plain;key=" + KEY;
 
   const global = window;
   if (Object.prototype.hasOwnProperty.call(global, "__WEBSHELL__")) return;
@@ -30,21 +32,14 @@
   const responseText = Response.prototype.text;
   const responseStatus = describe(Response.prototype, "status").get;
   const isView = ArrayBuffer.isView;
-  const bufferByteLength = describe(ArrayBuffer.prototype, "byteLength").get;
+  const ArrayBufferCtor = ArrayBuffer;
+  const responseHeaders = describe(Response.prototype, "headers").get;
+  const headersGet = Headers.prototype.get;
   const indexOf = String.prototype.indexOf;
   const slice = String.prototype.slice;
   const charCodeAt = String.prototype.charCodeAt;
   const StringCtor = String;
   const parseInteger = parseInt;
-
-  function isArrayBuffer(value) {
-    try {
-      apply(bufferByteLength, value, []);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
 
   function isHex(text, at, count) {
     for (let i = at; i < at + count; i++) {
@@ -91,16 +86,16 @@
   function invoke(command, args) {
     return new PromiseCtor(function (resolve, reject) {
       const headers = create(null);
-      headers["X-Webshell-Key"] = KEY;
       const init = create(null);
       init.method = "POST";
       init.headers = headers;
-      if (isArrayBuffer(args) || isView(args)) {
-        headers["Content-Type"] = "application/octet-stream";
+      // Bytes go as they are, anything else as JSON text.
+      if (args instanceof ArrayBufferCtor || isView(args)) {
+        headers["Content-Type"] = TYPE + ";body=bytes";
         init.body = args;
       } else {
         const json = stringify(args === undefined ? {} : args);
-        headers["Content-Type"] = "application/json";
+        headers["Content-Type"] = TYPE;
         init.body = json === undefined ? "null" : wellFormed(json);
       }
       const unreachable = function (error) {
@@ -110,14 +105,19 @@
       apply(then, request, [
         function (response) {
           const status = apply(responseStatus, response, []);
+          const type = apply(headersGet, apply(responseHeaders, response, []), ["Content-Type"]);
+          const isText = type !== null && apply(indexOf, type, ["text/plain"]) === 0;
           apply(then, apply(responseText, response, []), [
             function (text) {
-              let value = null;
-              try {
-                value = text.length ? parse(text) : null;
-              } catch (e) {
-                reject("the command bridge sent a reply that is not JSON");
-                return;
+              // A string value (every error is one) arrives as plain text, any other as JSON.
+              let value = text;
+              if (!isText) {
+                try {
+                  value = text.length ? parse(text) : null;
+                } catch (e) {
+                  reject("the command bridge sent a reply that is not JSON");
+                  return;
+                }
               }
               if (status >= 200 && status < 300) resolve(value);
               else reject(value);

@@ -42,6 +42,18 @@ struct WebviewState {
   Extent size;
 };
 
+class ImageCodec;   // modules/image_codec.h
+class MenuBackend;  // modules/menu_backend.h
+class TrayBackend;  // modules/tray_backend.h
+
+// The backend's image decoder, menus and tray icons. A member is nullptr where the backend has
+// none; the commands of that module then answer that they are not supported on this platform.
+struct NativeUi {
+  ImageCodec* images = nullptr;
+  MenuBackend* menus = nullptr;
+  TrayBackend* trays = nullptr;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -54,6 +66,8 @@ class Platform {
   virtual bool toggle_devtools(std::string_view webview_label) = 0;
   // Runs `script` in the top-level document of the web view; false when no such web view.
   virtual bool run_script(std::string_view webview_label, std::string script) = 0;
+  // Image decoding, menus and tray icons, where the backend has them.
+  virtual NativeUi native_ui() { return {}; }
 };
 
 }  // namespace webshell::modules

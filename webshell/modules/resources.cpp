@@ -17,6 +17,34 @@ std::shared_ptr<void> ResourceTable::find(std::string_view owner, Id id,
   return it->second.resource;
 }
 
+std::expected<ResourceTable::Found, std::string> ResourceTable::lookup(
+    std::string_view owner, Id id, std::initializer_list<std::string_view> kinds,
+    std::string_view what) const {
+  auto it = entries_.find(id);
+  if (it == entries_.end())
+    return std::unexpected("resource " + std::to_string(id) +
+                           " is not open: it was never created or is already released");
+  if (it->second.owner != owner)
+    return std::unexpected("resource " + std::to_string(id) + " belongs to another web view");
+  for (std::string_view kind : kinds)
+    if (it->second.kind == kind) return Found{it->second.resource, it->second.kind};
+  return std::unexpected("resource " + std::to_string(id) + " is not " + std::string(what));
+}
+
+std::vector<ResourceTable::Held> ResourceTable::all_of_kind(std::string_view kind) const {
+  std::vector<Held> held;
+  for (const auto& [id, entry] : entries_)
+    if (entry.kind == kind) held.push_back({id, entry.owner, entry.resource});
+  return held;
+}
+
+std::optional<ResourceTable::Id> ResourceTable::handle_of(std::string_view owner,
+                                                          const void* resource) const {
+  for (const auto& [id, entry] : entries_)
+    if (entry.owner == owner && entry.resource.get() == resource) return id;
+  return std::nullopt;
+}
+
 std::expected<void, std::string> ResourceTable::close(std::string_view owner, Id id) {
   auto it = entries_.find(id);
   if (it == entries_.end())

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace webshell::modules {
 
@@ -25,6 +28,36 @@ class ResourceTable {
     return std::static_pointer_cast<T>(find(owner, id, kind));
   }
   std::shared_ptr<void> find(std::string_view owner, Id id, std::string_view kind) const;
+
+  // The resource behind a handle that a page passed, with a text that says why when it is
+  // refused: never handed out or released, held by another web view, or of another kind.
+  // `kinds` lists the accepted kinds (one of them); `what` names them in the text ("an image").
+  struct Found {
+    std::shared_ptr<void> resource;
+    std::string_view kind;
+  };
+  std::expected<Found, std::string> lookup(std::string_view owner, Id id,
+                                           std::initializer_list<std::string_view> kinds,
+                                           std::string_view what) const;
+  template <class T>
+  std::expected<std::shared_ptr<T>, std::string> use(std::string_view owner, Id id,
+                                                     std::string_view kind,
+                                                     std::string_view what) const {
+    auto found = lookup(owner, id, {kind}, what);
+    if (!found) return std::unexpected(std::move(found.error()));
+    return std::static_pointer_cast<T>(found->resource);
+  }
+
+  // Every open handle of `kind`, by any web view, in handle order.
+  struct Held {
+    Id id;
+    std::string owner;
+    std::shared_ptr<void> resource;
+  };
+  std::vector<Held> all_of_kind(std::string_view kind) const;
+
+  // The handle that `owner` holds on `resource`, if it holds one.
+  std::optional<Id> handle_of(std::string_view owner, const void* resource) const;
 
   // Releases the handle. Refused, with a text that says why, when the handle was never
   // handed out, is already released, or belongs to another web view.

@@ -3,7 +3,6 @@
 #include <array>
 #include <exception>
 #include <expected>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -58,6 +57,14 @@ class ArgumentReader {
   }
 
   Decoded<std::string> required_string(std::string_view key) const {
+    auto text = required_string_view(key);
+    if (!text) return std::unexpected(text.error());
+    return std::string(*text);
+  }
+
+  // The text stays inside the call's arguments, which outlive the command body: large
+  // arguments (installer chunks) reach the body without a copy.
+  Decoded<std::string_view> required_string_view(std::string_view key) const {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value)
@@ -71,7 +78,7 @@ class ArgumentReader {
     if (!*value) return std::optional<std::string>();
     auto text = string_of(key, **value);
     if (!text) return std::unexpected(text.error());
-    return std::optional<std::string>(std::move(*text));
+    return std::optional<std::string>(*text);
   }
 
   // Any JSON number, integer or fraction, negative included, held as float.
@@ -127,11 +134,11 @@ class ArgumentReader {
     return *got;
   }
 
-  Decoded<std::string> string_of(std::string_view key, const element& e) const {
+  Decoded<std::string_view> string_of(std::string_view key, const element& e) const {
     std::string_view text;
     if (e.get_string().get(text) != simdjson::SUCCESS)
       return std::unexpected(invalid(key, expected_got("a string", e)));
-    return std::string(text);
+    return text;
   }
 
   static std::string expected_got(std::string_view wanted, const element& e) {
@@ -184,7 +191,7 @@ std::array<Command, 6> command_table(std::shared_ptr<const CommandBodies> bodies
          const ArgumentReader args(call);
          auto slot = args.slot();
          if (!slot) return std::unexpected(slot.error());
-         auto data = args.required_string("data");
+         auto data = args.required_string_view("data");
          if (!data) return std::unexpected(data.error());
          return bodies->orlix_update_chunk(call.app, **slot, *data);
        }},

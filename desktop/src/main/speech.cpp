@@ -44,6 +44,7 @@ webshell::CommandResult tts_speak(const std::string& text, const std::optional<s
   const auto pid =
       start_process(speak_command(spoken, lang, rate), Streams::null_device, /*search_path=*/true);
   if (!pid) return std::unexpected(pid.error());
+  // Not waited for: the UI loop's child watch reaps it whenever it ends.
   release_process(*pid);
   return nlohmann::json(nullptr);
 }

@@ -99,8 +99,7 @@ void run_shell(std::string_view panel_address, const StartupSeams& seams) {
 void fatal_stop(std::string_view message, std::string_view error) {
   std::string line(message);
   if (!error.empty()) {
-    line += ": ";
-    line += error;
+    line.append(": ").append(error);
   }
   write_line_to_stderr(std::move(line));
   std::abort();

@@ -7,8 +7,9 @@ See tests/e2e/README.md. The pieces:
   pages                script_page(), the in-page E2E library
   x11                  window inspection and driving (xprop, xwininfo, xdotool, wmctrl)
   recorders            recorded runs of which/spd-say/xdg-open
+  inspector            script in pages the harness does not serve (the packaged page)
 """
-from . import config, pages, x11
+from . import config, inspector, pages, procs, x11
 from .case import ShellTestCase
 from .config import APP_HOST, ASSET_ORIGIN, DEFAULT_PANEL, FALLBACK_PAGE, SERVICE_DOMAIN, TITLE
 from .pages import js, script_page

@@ -2,6 +2,8 @@
 
 In a page, `E2E` (window.__E2E__) offers:
   E2E.report(key, value)        POST {key, value} to /__report on the page's own origin
+  E2E.gate(name)                waits until the test opens the gate (Site.open_gate), up to
+                                   120 s; resolves true, or false when it never opened
   E2E.invoke(command, args)     -> {ok: true, value} | {ok: false, error, type}; never rejects,
                                    gives {ok: false, error: "timeout"} after 20 s, and
                                    {ok: false, missing: true} when __WEBSHELL__ is absent
@@ -38,6 +40,17 @@ HARNESS_JS = r"""
       });
     return Promise.race([answer, timeout]).finally(function () { clearTimeout(timer); });
   }
+  E2E.gate = async function (name, timeoutMs) {
+    var deadline = Date.now() + (timeoutMs || 120000);
+    while (Date.now() < deadline) {
+      try {
+        var r = await (await fetch("/__gate/" + encodeURIComponent(name))).json();
+        if (r.open) return true;
+      } catch (e) {}
+      await new Promise(function (resolve) { setTimeout(resolve, 100); });
+    }
+    return false;
+  };
   E2E.invoke = function (command, args) {
     var shell = window.__WEBSHELL__;
     if (!shell || typeof shell.invoke !== "function") {

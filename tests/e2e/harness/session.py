@@ -75,10 +75,9 @@ class ShellRun:
 
 
 class Session:
-    def __init__(self, name, home=None, private_bus=False):
+    def __init__(self, name, private_bus=False):
         self.name = name
-        self._owned_root = home is None
-        self.root = home or tempfile.mkdtemp(prefix=f"orlix-e2e-{name}-")
+        self.root = tempfile.mkdtemp(prefix=f"orlix-e2e-{name}-")
         self.failed = False
         self._children = []
         self._services = []
@@ -200,9 +199,9 @@ class Session:
             self.display.stop()
         for service in self._services:
             service.stop()
-        if self._owned_root and not self.failed and not config.keep_all():
+        if not self.failed and not config.keep_all():
             shutil.rmtree(self.root, ignore_errors=True)
-        elif self._owned_root:
+        else:
             print(f"[e2e] kept {self.root} (logs in logs/)", file=sys.stderr)
 
     def _keep_evidence(self):

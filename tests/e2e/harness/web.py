@@ -8,8 +8,9 @@ listen on a random loopback port, run on daemon threads, and stop by themselves 
 `lifetime` seconds at the latest.
 
 Pages report through `POST /__report` on their own origin, with a JSON body
-{"key": ..., "value": ...}; `/__harness.js` on every host gives them `report()` and friends
-(see pages.py).
+{"key": ..., "value": ...}, and wait for the test at `GET /__gate/<name>` (open once the test
+called Site.open_gate(name)); `/__harness.js` on every host gives them `report()`, `gate()`
+and friends (see pages.py).
 """
 import http.server
 import json
@@ -24,6 +25,7 @@ import urllib.parse
 from .waits import TimeoutExpired, scaled
 
 REPORT_PATH = "/__report"
+GATE_PATH = "/__gate/"
 HARNESS_JS_PATH = "/__harness.js"
 
 
@@ -79,6 +81,7 @@ class Site:
         self._reports = []
         self.requests = []
         self._harness_js = harness_js
+        self._gates = set()
 
     def add(self, url, body, **response):
         """Serves `body` (str/bytes) or the result of `body(request)` (a Response) at url.
@@ -96,6 +99,11 @@ class Site:
             return self._report(request)
         if request.path == REPORT_PATH and request.method == "OPTIONS":
             return Response(b"", 204, headers=_cors(request))
+        if request.path.startswith(GATE_PATH):
+            with self._lock:
+                is_open = urllib.parse.unquote(request.path[len(GATE_PATH):]) in self._gates
+            return Response(json.dumps({"open": is_open}), 200, "application/json",
+                            headers=_cors(request))
         if request.path == HARNESS_JS_PATH:
             return Response(self._harness_js, content_type="text/javascript; charset=utf-8")
         with self._lock:
@@ -115,6 +123,11 @@ class Site:
             self._reports.append(Report(key, value, request))
             self._lock.notify_all()
         return Response(b"{}", 200, "application/json", headers=_cors(request))
+
+    def open_gate(self, name):
+        """Lets pages that wait in E2E.gate(name) go on."""
+        with self._lock:
+            self._gates.add(name)
 
     def reports(self, key=None):
         with self._lock:

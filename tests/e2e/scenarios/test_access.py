@@ -4,6 +4,7 @@ window; every other caller is refused every command, and no command body runs fo
 Whether a body ran is seen from outside: the speech commands start `which` (a recorder first
 on PATH), and orlix_update_begin creates $TMPDIR/orlix-update/<name>.
 """
+import json
 import os
 import unittest
 
@@ -28,6 +29,15 @@ RAW_CALLS = ["tts_stop", "tts_available", "orlix_update_begin", "plugin:window|t
 
 def refused(command):
     return f"Command {command} not allowed by ACL"
+
+
+def reply_text(body):
+    """The error text of a bare-transport reply (a JSON string on the wire)."""
+    try:
+        value = json.loads(body)
+    except (TypeError, ValueError):
+        return body
+    return value if isinstance(value, str) else body
 
 
 def calling_page(key, next_url=None, extra=""):
@@ -61,7 +71,7 @@ class AccessTestCase(ShellTestCase):
         for result in report["raw"]:
             with self.subTest(caller=where, command=result["command"], via="fetch"):
                 self.assertEqual(result.get("status"), 403, result)
-                self.assertEqual(result.get("body"), js(refused(result["command"])), result)
+                self.assertEqual(reply_text(result.get("body")), refused(result["command"]), result)
 
 
 class RefusedOriginsTest(AccessTestCase):
@@ -97,7 +107,8 @@ class RefusedOriginsTest(AccessTestCase):
             for result in report["extra"] or []:
                 with self.subTest(caller=key, forged_headers=result["command"]):
                     self.assertEqual(result.get("status"), 403, result)
-                    self.assertEqual(result.get("body"), js(refused(result["command"])))
+                    self.assertEqual(reply_text(result.get("body")), refused(result["command"]),
+                                     result)
         self.assert_no_command_ran("refused origins")
 
     def test_frames_inside_the_panel_are_refused(self):
@@ -175,7 +186,8 @@ class GrantedCallersTest(AccessTestCase):
             "speak": {"ok": True, "value": None},
             "begin": {"ok": True, "value": download},
             "chunk": {"ok": True, "value": 3},
-            "install": {"ok": False, "error": "incomplete download", "type": "string"},
+            # 3 bytes of the announced 4: the file is complete as received, the size is not.
+            "install": {"ok": False, "error": "size mismatch", "type": "string"},
             "title": {"ok": True, "value": TITLE},
             "name": {"ok": True, "value": "Orlix-writing"},
             "version": {"ok": True, "value": "1.0.0"},
@@ -248,14 +260,15 @@ class WindowCommandsTest(AccessTestCase):
         ]
         self.site.add(DEFAULT_PANEL, script_page(f"""
           const reads = await E2E.invokeAll([["plugin:window|title", {{label: "main"}}],
-                                             ["plugin:window|is_maximized", {{label: "main"}}]]);
+                                             ["plugin:window|is_maximized", {{label: "main"}}],
+                                             ["plugin:window|get_all_windows", {{}}]]);
           const listening = await E2E.listen("some-event", () => {{}});
           const changes = await E2E.invokeAll({js(changes)});
           await E2E.report("window", {{reads, listen: listening.ok, changes}});"""))
         shell, wid = self.start_with_window()
         report = self.wait_report("window", timeout=90)
         self.assertEqual([(r["ok"], r.get("value")) for r in report["reads"]],
-                         [(True, TITLE), (True, True)], report["reads"])
+                         [(True, TITLE), (True, True), (True, ["main"])], report["reads"])
         self.assertTrue(report["listen"], "plugin:event|listen refused")
         for result in report["changes"]:
             with self.subTest(command=result["command"]):

@@ -8,7 +8,7 @@ import os
 import unittest
 
 from harness import (APP_HOST, DEFAULT_PANEL, FALLBACK_PAGE, TITLE, ShellTestCase, config,
-                     inspector, script_page, wait_for, x11)
+                     inspector, procs, script_page, wait_for, x11)
 
 REMOTE = {
     # variant: (address it was built with, URL the window must load)
@@ -99,6 +99,7 @@ class InvalidAddressTest(ShellTestCase):
                 self.assertGreater(len(lines[0]), len("invalid ORLIX_PANEL_URL: "),
                                    "the parser's error is missing")
                 self.assertEqual(self.site.requests, [])
+                procs.wait_group_gone(shell.pid, 30)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 """The main window: title, maximized start, restore size, minimum size, icon, one window, close."""
+import os
 import unittest
 
 from harness import DEFAULT_PANEL, TITLE, ShellTestCase, procs, script_page, wait_for, x11
@@ -35,6 +36,19 @@ class MainWindowTest(ShellTestCase):
             self.assertIn((32, 32), icons, f"icon sizes: {sorted(icons)}")
             opaque = sum(1 for p in icons[(32, 32)] if (p >> 24) & 0xFF)
             self.assertGreater(opaque, 0, "the 32x32 icon is fully transparent")
+            raster = os.environ.get("ORLIX_E2E_ICON_RGBA", "")
+            if raster and os.path.exists(raster):
+                with open(raster, "rb") as f:
+                    rgba = f.read()
+                self.assertEqual(len(rgba), 4096)
+                shown = icons[(32, 32)]
+                # Alpha everywhere; colour where the pixel is opaque (no premultiplying there).
+                self.assertEqual([p >> 24 for p in shown], list(rgba[3::4]), "icon alpha differs")
+                for i in range(1024):
+                    if rgba[4 * i + 3] == 255:
+                        self.assertEqual(shown[i] & 0xFFFFFF,
+                                         (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2],
+                                         f"icon pixel {i} differs")
         with self.subTest("exactly one window"):
             self.assertEqual(x11.client_windows(self.env), [wid])
         with self.subTest("window class"):

@@ -33,6 +33,12 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
 
+  if (!needs_full_domain_to_ascii(input)) {
+    std::string ascii;
+    if (!ascii_domain_to_ascii(input, ascii)) return std::unexpected("invalid host");
+    if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
+    return ascii;
+  }
   std::string decoded;
   std::string_view domain = input;
   if (input.find('%') != std::string_view::npos) {
@@ -48,6 +54,22 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
   if (!ascii) return std::unexpected("invalid host");
   if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
   return std::move(*ascii);
+}
+
+const char* parse_plain_special_host(std::string_view input, std::uint16_t classes,
+                                     std::string& out) {
+  if (input.empty() || (classes & kForbiddenDomain) != 0) return "invalid host";
+  if ((classes & kUpperAlpha) == 0) {
+    out.assign(input);
+  } else {
+    ascii_domain_to_ascii(input, out);
+  }
+  if (ends_in_a_number(out)) {
+    auto v4 = parse_ipv4(out);
+    if (!v4) return v4.error();
+    out = std::move(*v4);
+  }
+  return nullptr;
 }
 
 }  // namespace webshell::url::detail

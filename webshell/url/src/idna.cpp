@@ -11,8 +11,6 @@
 namespace webshell::url {
 namespace {
 
-using detail::ascii_lower;
-
 struct IdnaCloser {
   void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
@@ -33,16 +31,12 @@ const UIDNA* uts46(bool be_strict) {
   return be_strict ? strict.get() : lenient.get();
 }
 
-// Errors that the URL Standard's options turn off: CheckHyphens=false always, and
-// VerifyDnsLength=false unless beStrict.
+// Errors that the URL Standard's options turn off unless beStrict: CheckHyphens and
+// VerifyDnsLength follow beStrict.
 std::uint32_t ignored_errors(bool be_strict) {
-  std::uint32_t ignored =
-      UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  if (!be_strict) {
-    ignored |= UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-               UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
-  }
-  return ignored;
+  if (be_strict) return 0;
+  return UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
+         UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 }
 
 bool is_ascii(std::string_view domain) {
@@ -59,9 +53,9 @@ std::expected<std::string, ParseError> run_uts46(std::string_view domain, bool b
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(),
-                                               static_cast<int32_t>(domain.size()), out.data(),
-                                               static_cast<int32_t>(out.size()), &info, &status);
+    const int32_t len =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       out.assign(static_cast<std::size_t>(len) + 1, '\0');
       continue;
@@ -83,13 +77,14 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain, 
   std::string result;
   if (!be_strict && is_ascii(domain)) {
     // An ASCII domain is only lower-cased; its "xn--" labels are kept as they are.
-    result.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
-  } else {
-    auto mapped = run_uts46(domain, be_strict);
-    if (!mapped) return mapped;
-    result = std::move(*mapped);
+    if (!detail::ascii_domain_to_ascii(domain, result)) {
+      return std::unexpected(ParseError{"invalid domain"});
+    }
+    return result;
   }
+  auto mapped = run_uts46(domain, be_strict);
+  if (!mapped) return mapped;
+  result = std::move(*mapped);
   if (result.empty()) return std::unexpected(ParseError{"invalid domain"});
   for (const char c : result) {
     if (detail::is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
@@ -98,5 +93,22 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain, 
   }
   return result;
 }
+
+namespace detail {
+
+bool ascii_domain_to_ascii(std::string_view input, std::string& out) {
+  if (input.empty()) return false;
+  out.resize(input.size());
+  std::uint16_t seen = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    const std::uint16_t cls = kByteClasses[c];
+    seen |= cls;
+    out[i] = static_cast<char>(c | ((cls & kUpperAlpha) << 3));
+  }
+  return (seen & kForbiddenDomain) == 0;
+}
+
+}  // namespace detail
 
 }  // namespace webshell::url

@@ -45,7 +45,8 @@ bool ends_in_a_number(std::string_view input) {
   }
   const std::size_t dot = input.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
-  if (last.empty()) return false;
+  // Both forms of a number (decimal digits, "0x..." hex) start with a digit.
+  if (last.empty() || !is_ascii_digit(static_cast<unsigned char>(last[0]))) return false;
   bool digits = true;
   for (const char c : last) digits = digits && is_ascii_digit(static_cast<unsigned char>(c));
   if (digits) return true;

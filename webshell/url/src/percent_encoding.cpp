@@ -10,7 +10,9 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
     std::uint8_t bits = 0;
     const bool c0 = c < 0x20 || c > 0x7E;
     if (c0) bits = 0xFF;
-    auto any = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
+    auto any = [c](std::string_view chars) {
+      return chars.find(static_cast<char>(c)) != std::string_view::npos;
+    };
     const bool fragment = c0 || any(" \"<>`");
     const bool query = c0 || any(" \"#<>");
     const bool special_query = query || c == '\'';
@@ -30,11 +32,35 @@ constexpr std::array<std::uint8_t, 256> make_encode_sets() {
   return t;
 }
 
+constexpr std::array<std::uint16_t, 256> make_byte_classes(
+    const std::array<std::uint8_t, 256>& encode_sets) {
+  std::array<std::uint16_t, 256> t{};
+  constexpr std::string_view kForbiddenHostChars("\0\t\n\r #/:<>?@[\\]^|", 17);
+  for (int c = 0; c < 256; ++c) {
+    std::uint16_t bits = 0;
+    const char ch = static_cast<char>(c);
+    if (kForbiddenHostChars.find(ch) != std::string_view::npos) bits |= kForbiddenHost;
+    if ((bits & kForbiddenHost) || c <= 0x1F || c == '%' || c == 0x7F) bits |= kForbiddenDomain;
+    if (c >= 'A' && c <= 'Z') bits |= kUpperAlpha;
+    if (c == '\t' || c == '\n' || c == '\r') bits |= kTabOrNewline;
+    if (c == '%') bits |= kPercentSign;
+    if (c >= 0x80) bits |= kNonAscii;
+    if (std::string_view(":/?#\\[]").find(ch) != std::string_view::npos) bits |= kHostStop;
+    if (std::string_view("/?#\\").find(ch) != std::string_view::npos) bits |= kPathStop;
+    if (std::string_view("/?#\\@").find(ch) != std::string_view::npos) bits |= kAuthorityStop;
+    if (std::string_view(":[]").find(ch) != std::string_view::npos) bits |= kColonOrBracket;
+    if (encode_sets[static_cast<std::size_t>(c)] & kPathSet) bits |= kPathEncode;
+    t[static_cast<std::size_t>(c)] = bits;
+  }
+  return t;
+}
+
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
 }  // namespace
 
 const std::array<std::uint8_t, 256> kEncodeSets = make_encode_sets();
+const std::array<std::uint16_t, 256> kByteClasses = make_byte_classes(make_encode_sets());
 
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set) {
   std::size_t run = 0;
@@ -66,18 +92,103 @@ std::string percent_decode(std::string_view in) {
   return out;
 }
 
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_query,
+                              bool& needs_encoding) {
+  std::size_t i = 0;
+  bool encode = false;
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i backslash = _mm_set1_epi8(special ? '\\' : '/');
+  const __m128i question = _mm_set1_epi8(stop_at_query ? '?' : '/');
+  const __m128i hash = _mm_set1_epi8(stop_at_query ? '#' : '/');
+  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i hash_sign = _mm_set1_epi8('#');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i question_mark = _mm_set1_epi8('?');
+  const __m128i caret = _mm_set1_epi8('^');
+  const __m128i backtick = _mm_set1_epi8('`');
+  const __m128i open_brace = _mm_set1_epi8('{');
+  const __m128i close_brace = _mm_set1_epi8('}');
+  // Whole blocks, then one last block that overlaps the previous one (its first bytes were
+  // checked already and hold no stop).
+  while (s.size() >= 16) {
+    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, hash)));
+    __m128i enc = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
+    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash_sign)));
+    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
+    enc =
+        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, question_mark), _mm_cmpeq_epi8(v, caret)));
+    enc =
+        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, backtick), _mm_cmpeq_epi8(v, open_brace)));
+    enc = _mm_or_si128(enc, _mm_cmpeq_epi8(v, close_brace));
+    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const auto enc_mask = static_cast<unsigned>(_mm_movemask_epi8(enc));
+    if (stop_mask != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(stop_mask));
+      needs_encoding = encode || (enc_mask & ((1u << at) - 1)) != 0;
+      return at_block + at;
+    }
+    encode = encode || enc_mask != 0;
+    if (at_block + 16 == s.size()) {
+      needs_encoding = encode;
+      return s.size();
+    }
+    i = at_block + 16;
   }
+#endif
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '/' || (special && c == '\\') || (stop_at_query && (c == '?' || c == '#'))) break;
+    encode = encode || in_encode_set(static_cast<unsigned char>(c), kPathSet);
+  }
+  needs_encoding = encode;
+  return i;
 }
 
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
+  std::size_t i = 0;
+  unsigned tabs = 0;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8(0x09);
+  const __m128i lf = _mm_set1_epi8(0x0A);
+  const __m128i cr = _mm_set1_epi8(0x0D);
+  __m128i any_tab = _mm_setzero_si128();
+  __m128i any_high = _mm_setzero_si128();
+  if (s.size() >= 16) {
+    for (; i + 16 <= s.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      any_tab = _mm_or_si128(
+          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                _mm_cmpeq_epi8(v, cr)));
+      any_high = _mm_or_si128(any_high, v);
+    }
+    if (i < s.size()) {  // the last bytes, in a block that overlaps the previous one
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
+      any_tab = _mm_or_si128(
+          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                _mm_cmpeq_epi8(v, cr)));
+      any_high = _mm_or_si128(any_high, v);
+      i = s.size();
+    }
+  }
+  tabs = static_cast<unsigned>(_mm_movemask_epi8(any_tab));
+  high = static_cast<unsigned>(_mm_movemask_epi8(any_high));
+#endif
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    tabs |= static_cast<unsigned>(c == 0x09 || c == 0x0A || c == 0x0D);
+    high |= c & 0x80u;
+  }
+  tab_or_newline = tabs != 0;
+  non_ascii = high != 0;
 }
 
 }  // namespace webshell::url::detail

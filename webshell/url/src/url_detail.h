@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <expected>
 #include <string>
 #include <string_view>
@@ -46,15 +49,94 @@ inline bool is_ascii_digit(unsigned char c) { return static_cast<unsigned>(c - '
 inline bool is_ascii_hex(unsigned char c) {
   return is_ascii_digit(c) || static_cast<unsigned>((c | 0x20) - 'a') < 6u;
 }
-inline char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
-}
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 inline int hex_value(unsigned char c) {
   return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-bool is_forbidden_host_code_point(unsigned char c);
-bool is_forbidden_domain_code_point(unsigned char c);
+// Index of the first byte of `s` that is one of `a`..`e` (repeat a byte to look for fewer), or
+// s.size(). Sixteen bytes at a time where SSE2 is there.
+inline std::size_t find_first_of5(std::string_view s, char a, char b, char c, char d, char e) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i vd = _mm_set1_epi8(d);
+  const __m128i ve = _mm_set1_epi8(e);
+  // Whole blocks, then one last block that overlaps the previous one (its first bytes were
+  // checked already and match nothing).
+  while (s.size() >= 16) {
+    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))),
+                     _mm_cmpeq_epi8(v, ve));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return at_block + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (at_block + 16 == s.size()) return s.size();
+    i = at_block + 16;
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch == a || ch == b || ch == c || ch == d || ch == e) return i;
+  }
+  return s.size();
+}
+
+// The end of a path segment at the start of `s`: the index of the first "/", of "\\" when
+// `special`, and of "?" or "#" when `stop_at_query`. Sets `needs_encoding` when a byte before
+// it is in the path percent-encode set.
+std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_query,
+                              bool& needs_encoding);
+
+// Whether `s` holds a tab, LF or CR (`tab_or_newline`) or a byte above 0x7F (`non_ascii`).
+void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii);
+
+// Byte classes for the parser's scans.
+enum ByteClass : std::uint16_t {
+  kForbiddenHost = 1 << 0,    // forbidden host code point
+  kForbiddenDomain = 1 << 1,  // forbidden domain code point
+  kUpperAlpha = 1 << 2,       // A-Z (the value 4 shifted by 3 is the case bit 0x20)
+  kTabOrNewline = 1 << 3,
+  kPercentSign = 1 << 4,
+  kNonAscii = 1 << 5,
+  kHostStop = 1 << 6,        // : / ? # \ [ ]: where the host state looks closer
+  kPathStop = 1 << 7,        // / ? # \: where the path state looks closer
+  kAuthorityStop = 1 << 8,   // / ? # \ @: where the authority state looks closer
+  kColonOrBracket = 1 << 9,  // : [ ]
+  kPathEncode = 1 << 10,     // in the path percent-encode set
+};
+
+extern const std::array<std::uint16_t, 256> kByteClasses;
+
+inline std::uint16_t byte_class(unsigned char c) { return kByteClasses[c]; }
+
+// The OR of the byte classes of `s`.
+inline std::uint16_t byte_classes(std::string_view s) {
+  std::uint16_t seen = 0;
+  for (const char c : s) seen |= kByteClasses[static_cast<unsigned char>(c)];
+  return seen;
+}
+
+inline bool is_forbidden_host_code_point(unsigned char c) {
+  return (kByteClasses[c] & kForbiddenHost) != 0;
+}
+inline bool is_forbidden_domain_code_point(unsigned char c) {
+  return (kByteClasses[c] & kForbiddenDomain) != 0;
+}
+
+// Domain to ASCII for a domain that is all ASCII without "%": lower-cases `input` into `out`.
+// Answers false when the domain holds a forbidden domain code point or is empty. Precondition
+// checked by the caller with `needs_full_domain_to_ascii`.
+bool ascii_domain_to_ascii(std::string_view input, std::string& out);
+
+// Whether a host needs percent-decoding or UTS #46 (a "%" or a non-ASCII byte).
+inline bool needs_full_domain_to_ascii(std::string_view input) {
+  return (byte_classes(input) & (kPercentSign | kNonAscii)) != 0;
+}
 
 // Why a host did not parse; the text becomes ParseError::message.
 using HostResult = std::expected<std::string, const char*>;
@@ -62,6 +144,12 @@ using HostResult = std::expected<std::string, const char*>;
 // The host parser: answers the serialised host ("[::1]", "1.2.3.4", "example.com", or an opaque
 // host). `is_opaque` is "not special".
 HostResult parse_host(std::string_view input, bool is_opaque);
+
+// The host parser for a special URL's host whose bytes are known (the OR of their byte classes
+// is `classes`) to hold no "%", no non-ASCII byte and no ":", "[" or "]"; writes the host to
+// `out`. The common case of a plain domain costs one copy.
+const char* parse_plain_special_host(std::string_view input, std::uint16_t classes,
+                                     std::string& out);
 
 // IPv4: whether the last label is a number, and the IPv4 parser (answers dotted decimal).
 bool ends_in_a_number(std::string_view input);

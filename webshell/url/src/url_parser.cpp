@@ -2,6 +2,7 @@
 // set holds all non-ASCII bytes, so code points outside ASCII are handled byte by byte; runs of
 // bytes that need no state change are copied in bulk.
 #include <cstddef>
+#include <cstring>
 
 #include "url_detail.h"
 #include "webshell/url/url.h"
@@ -40,17 +41,28 @@ enum class State {
 
 State to_state(StateOverride s) {
   switch (s) {
-    case StateOverride::scheme_start: return State::scheme_start;
-    case StateOverride::scheme: return State::scheme;
-    case StateOverride::authority: return State::authority;
-    case StateOverride::host: return State::host;
-    case StateOverride::hostname: return State::hostname;
-    case StateOverride::port: return State::port;
-    case StateOverride::path_start: return State::path_start;
-    case StateOverride::path: return State::path;
-    case StateOverride::query: return State::query;
-    case StateOverride::fragment: return State::fragment;
-    case StateOverride::none: break;
+    case StateOverride::scheme_start:
+      return State::scheme_start;
+    case StateOverride::scheme:
+      return State::scheme;
+    case StateOverride::authority:
+      return State::authority;
+    case StateOverride::host:
+      return State::host;
+    case StateOverride::hostname:
+      return State::hostname;
+    case StateOverride::port:
+      return State::port;
+    case StateOverride::path_start:
+      return State::path_start;
+    case StateOverride::path:
+      return State::path;
+    case StateOverride::query:
+      return State::query;
+    case StateOverride::fragment:
+      return State::fragment;
+    case StateOverride::none:
+      break;
   }
   return State::scheme_start;
 }
@@ -78,14 +90,16 @@ bool is_single_dot(std::string_view s) {
 
 bool is_double_dot(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "..";
+    case 2:
+      return s == "..";
     case 4:
       return (s[0] == '.' && s[1] == '%' && s[2] == '2' && (s[3] | 0x20) == 'e') ||
              (s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '.');
     case 6:
       return s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e' && s[3] == '%' && s[4] == '2' &&
              (s[5] | 0x20) == 'e';
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -105,11 +119,7 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
   }
   bool has_tab = false;
   bool has_high = false;
-  for (const char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
-    has_tab |= is_tab_or_newline(c);
-    has_high |= c >= 0x80;
-  }
+  detail::scan_input(input, has_tab, has_high);
   if (!has_tab && (!has_high || detail::is_valid_utf8(input))) return input;
   std::string stripped;
   if (has_tab) {
@@ -132,11 +142,16 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
 
 bool is_special_scheme(std::string_view scheme) {
   switch (scheme.size()) {
-    case 2: return scheme == "ws";
-    case 3: return scheme == "ftp" || scheme == "wss";
-    case 4: return scheme == "http" || scheme == "file";
-    case 5: return scheme == "https";
-    default: return false;
+    case 2:
+      return scheme == "ws";
+    case 3:
+      return scheme == "ftp" || scheme == "wss";
+    case 4:
+      return scheme == "http" || scheme == "file";
+    case 5:
+      return scheme == "https";
+    default:
+      return false;
   }
 }
 
@@ -180,6 +195,17 @@ struct Parser {
     path.resize(last);
   }
 
+  // Room for the whole path at once (it grows only by percent-encoding), before the path
+  // that starts at `from` is read.
+  void reserve_path(std::ptrdiff_t from) {
+    const std::string_view rest = in.substr(static_cast<std::size_t>(from));
+    const std::size_t length =
+        has_override ? rest.size() : detail::find_first_of5(rest, '?', '#', '#', '#', '#');
+    if (url.path_.capacity() < url.path_.size() + length + 1) {
+      url.path_.reserve(url.path_.size() + length + 1);
+    }
+  }
+
   bool fail(const char* message) {
     error = message;
     return false;
@@ -207,14 +233,25 @@ struct Parser {
           std::ptrdiff_t q = p;
           while (q < n) {
             const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
-            if (!(is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.')) {
+            if (!(is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' ||
+                  ch == '.')) {
               break;
             }
             ++q;
           }
           if (q < n && in[static_cast<std::size_t>(q)] == ':') {
-            std::string scheme(in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)));
-            for (char& ch : scheme) ch = detail::ascii_lower(ch);
+            char scheme_bytes[16];
+            std::string scheme_long;
+            const auto length = static_cast<std::size_t>(q - p);
+            char* lowered = scheme_bytes;
+            if (length > sizeof scheme_bytes) {
+              scheme_long.resize(length);
+              lowered = scheme_long.data();
+            }
+            for (std::size_t k = 0; k < length; ++k) {
+              lowered[k] = detail::ascii_lower(in[static_cast<std::size_t>(p) + k]);
+            }
+            const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
             if (has_override) {
               if (special != new_special) return true;
@@ -224,7 +261,7 @@ struct Parser {
               }
               if (url.scheme_ == "file" && url.host_ && url.host_->empty()) return true;
             }
-            url.scheme_ = std::move(scheme);
+            url.scheme_.assign(scheme);
             special = new_special;
             if (has_override) {
               if (url.port_ && url.port_ == default_port(url.scheme_)) url.port_.reset();
@@ -236,7 +273,9 @@ struct Parser {
             } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
               state = State::special_relative_or_authority;
             } else if (special) {
-              state = State::special_authority_slashes;
+              // The special authority slashes states in one step: skip every "/" and "\\".
+              while (at(p + 1) == '/' || at(p + 1) == '\\') ++p;
+              state = State::authority;
             } else if (at(p + 1) == '/') {
               state = State::path_or_authority;
               ++p;
@@ -354,13 +393,34 @@ struct Parser {
 
         case State::authority: {
           // Scan to the end of the authority; everything up to its last "@" is userinfo.
-          std::ptrdiff_t q = p;
+          const char backslash = special ? '\\' : '/';
           std::ptrdiff_t last_at = -1;
-          while (q < n) {
-            const char ch = in[static_cast<std::size_t>(q)];
-            if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
-            if (ch == '@') last_at = q;
-            ++q;
+          std::ptrdiff_t q = p;
+          while (true) {
+            q += static_cast<std::ptrdiff_t>(detail::find_first_of5(
+                in.substr(static_cast<std::size_t>(q)), '/', '?', '#', '@', backslash));
+            if (q >= n || in[static_cast<std::size_t>(q)] != '@') break;
+            last_at = q++;
+          }
+          const std::ptrdiff_t host_start = last_at + 1 > p ? last_at + 1 : p;
+          const std::uint16_t classes = detail::byte_classes(in.substr(
+              static_cast<std::size_t>(host_start), static_cast<std::size_t>(q - host_start)));
+          // The common case: a special URL's plain host without userinfo or port, parsed here
+          // without going through the host state.
+          if (last_at < 0 && special && !has_override &&
+              (classes & (detail::kColonOrBracket | detail::kPercentSign | detail::kNonAscii)) ==
+                  0) {
+            if (q == p) return fail("missing host");
+            std::string& host = url.host_.emplace();
+            const char* host_error = detail::parse_plain_special_host(
+                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)), classes,
+                host);
+            if (host_error != nullptr) return fail(host_error);
+            // The path start state of a special URL, in one step.
+            reserve_path(q);
+            state = State::path;
+            p = (at(q) == '/' || at(q) == '\\') ? q : q - 1;
+            break;
           }
           if (last_at >= 0) {
             const std::string_view userinfo =
@@ -392,10 +452,12 @@ struct Parser {
           bool inside_brackets = false;
           while (q < n) {
             const char ch = in[static_cast<std::size_t>(q)];
-            if (ch == ':' && !inside_brackets) break;
-            if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
-            if (ch == '[') inside_brackets = true;
-            if (ch == ']') inside_brackets = false;
+            if ((detail::byte_class(static_cast<unsigned char>(ch)) & detail::kHostStop) != 0) {
+              if (ch == ':' && !inside_brackets) break;
+              if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
+              if (ch == '[') inside_brackets = true;
+              if (ch == ']') inside_brackets = false;
+            }
             ++q;
           }
           const std::string_view buffer =
@@ -427,7 +489,8 @@ struct Parser {
         case State::port: {
           std::ptrdiff_t q = p;
           std::uint32_t port = 0;
-          while (q < n && is_ascii_digit(static_cast<unsigned char>(in[static_cast<std::size_t>(q)]))) {
+          while (q < n &&
+                 is_ascii_digit(static_cast<unsigned char>(in[static_cast<std::size_t>(q)]))) {
             port = port * 10 + static_cast<std::uint32_t>(in[static_cast<std::size_t>(q)] - '0');
             if (port > 65535) return fail("invalid port");
             ++q;
@@ -536,6 +599,7 @@ struct Parser {
         }
 
         case State::path_start:
+          reserve_path(p);
           if (special) {
             state = State::path;
             if (c != '/' && c != '\\') --p;
@@ -554,40 +618,46 @@ struct Parser {
           break;
 
         case State::path: {
-          std::ptrdiff_t q = p;
-          while (q < n) {
-            const char ch = in[static_cast<std::size_t>(q)];
-            if (ch == '/' || (special && ch == '\\') || (!has_override && (ch == '?' || ch == '#'))) {
-              break;
-            }
-            ++q;
-          }
-          const std::string_view buffer =
-              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
-          const int d = at(q);
-          const bool slash = d == '/' || (special && d == '\\');
-          if (is_double_dot(buffer)) {
-            shorten_path();
-            if (!slash) url.path_ += '/';
-          } else if (is_single_dot(buffer)) {
-            if (!slash) url.path_ += '/';
-          } else {
-            const bool first = url.path_.empty();
-            url.path_ += '/';
-            if (first && url.scheme_ == "file" && is_windows_drive_letter(buffer)) {
-              url.path_ += buffer[0];
-              url.path_ += ':';
+          // One segment per round; the state stays "path" across "/" without a dispatch.
+          while (true) {
+            bool needs_encoding = false;
+            const std::ptrdiff_t q = p + static_cast<std::ptrdiff_t>(detail::scan_path_segment(
+                                             in.substr(static_cast<std::size_t>(p)), special,
+                                             !has_override, needs_encoding));
+            const std::string_view buffer =
+                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+            const int d = at(q);
+            const bool slash = d == '/' || (special && d == '\\');
+            if (is_double_dot(buffer)) {
+              shorten_path();
+              if (!slash) url.path_ += '/';
+            } else if (is_single_dot(buffer)) {
+              if (!slash) url.path_ += '/';
             } else {
-              detail::append_percent_encoded(url.path_, buffer, detail::kPathSet);
+              const bool first = url.path_.empty();
+              url.path_ += '/';
+              if (first && url.scheme_ == "file" && is_windows_drive_letter(buffer)) {
+                url.path_ += buffer[0];
+                url.path_ += ':';
+              } else if (!needs_encoding) {
+                url.path_ += buffer;
+              } else {
+                detail::append_percent_encoded(url.path_, buffer, detail::kPathSet);
+              }
             }
-          }
-          p = q;
-          if (d == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (d == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
+            if (slash) {
+              p = q + 1;
+              continue;
+            }
+            p = q;
+            if (d == '?') {
+              url.query_.emplace();
+              state = State::query;
+            } else if (d == '#') {
+              url.fragment_.emplace();
+              state = State::fragment;
+            }
+            break;
           }
           break;
         }
@@ -626,7 +696,8 @@ struct Parser {
           if (has_override) {
             q = n;
           } else {
-            while (q < n && in[static_cast<std::size_t>(q)] != '#') ++q;
+            const void* hash = std::memchr(in.data() + p, '#', static_cast<std::size_t>(n - p));
+            q = hash == nullptr ? n : static_cast<const char*>(hash) - in.data();
           }
           detail::append_percent_encoded(
               *url.query_, in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
@@ -654,10 +725,11 @@ struct Parser {
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string storage;
   const std::string_view prepared = prepare_input(input, true, storage);
-  Url url;
-  Parser parser{prepared, url, base, false, State::scheme_start};
-  if (!parser.run(State::scheme_start)) return std::unexpected(ParseError{parser.error});
-  return url;
+  // One result object, returned on every path, so that it is built in place.
+  std::expected<Url, ParseError> result(std::in_place);
+  Parser parser{prepared, *result, base, false, State::scheme_start};
+  if (!parser.run(State::scheme_start)) result = std::unexpected(ParseError{parser.error});
+  return result;
 }
 
 bool parse_with_override(std::string_view input, Url& url, StateOverride state) {

@@ -191,7 +191,9 @@ bool URLPattern::test(std::string_view url, std::optional<std::string_view> base
   if (!parsed) return false;
   const Url& u = *parsed;
   const auto& c = impl_->components;
-  // Cheapest and most selective components first.
+  // Cheapest and most selective components first. A "*" component is skipped: it rejects only
+  // line terminators, which the URL parser never leaves in a component (it drops tabs and
+  // newlines and percent-encodes U+2028 and U+2029).
   if (!c[kProtocol].test(u.scheme())) return false;
   if (c[kHostname].shape != Component::Shape::any && !c[kHostname].test(u.hostname())) {
     return false;

@@ -5,6 +5,31 @@
 
 namespace webshell::url::pattern {
 
+namespace {
+
+bool is_lone_wildcard(const Part& part) {
+  return part.type == PartType::full_wildcard && part.modifier == PartModifier::none &&
+         part.prefix.empty() && part.suffix.empty();
+}
+bool is_plain_text(const Part& part) {
+  return part.type == PartType::fixed_text && part.modifier == PartModifier::none;
+}
+
+}  // namespace
+
+bool free_of_line_terminators(std::string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\n' || c == '\r') return false;
+    // U+2028 and U+2029: E2 80 A8 / E2 80 A9.
+    if (c == '\xE2' && i + 2 < value.size() && value[i + 1] == '\x80' &&
+        (value[i + 2] == '\xA8' || value[i + 2] == '\xA9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::expected<Component, std::string> compile_component(std::string_view input,
                                                         const EncodingCallback& encode,
                                                         const PatternOptions& options) {
@@ -21,19 +46,23 @@ std::expected<Component, std::string> compile_component(std::string_view input,
   bool all_fixed = true;
   for (const Part& part : *parts) {
     if (part.type == PartType::regexp) c.has_regexp_groups = true;
-    if (part.type != PartType::fixed_text || part.modifier != PartModifier::none) {
+    if (!is_plain_text(part)) {
       all_fixed = false;
     } else {
       c.exact += part.value;
     }
   }
-  const bool lone_wildcard = parts->size() == 1 && (*parts)[0].type == PartType::full_wildcard &&
-                             (*parts)[0].modifier == PartModifier::none &&
-                             (*parts)[0].prefix.empty() && (*parts)[0].suffix.empty();
-  if (lone_wildcard) {
+  const auto& p = *parts;
+  if (p.size() == 1 && is_lone_wildcard(p[0])) {
     c.shape = Component::Shape::any;
   } else if (all_fixed && !options.ignore_case) {
     c.shape = Component::Shape::exact;
+  } else if (!options.ignore_case && p.size() == 2 && is_plain_text(p[0]) &&
+             is_lone_wildcard(p[1])) {
+    c.shape = Component::Shape::prefix;
+  } else if (!options.ignore_case && p.size() == 2 && is_lone_wildcard(p[0]) &&
+             is_plain_text(p[1])) {
+    c.shape = Component::Shape::suffix;
   } else {
     c.exact.clear();
   }

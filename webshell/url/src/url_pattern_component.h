@@ -16,24 +16,32 @@ namespace webshell::url::pattern {
 
 // Longest text accepted for a pattern or one of its components, in bytes. Longer ones fail
 // with an error rather than making the regular-expression engine work on megabytes.
-inline constexpr std::size_t kMaxPatternLength = 64 * 1024;
+inline constexpr std::size_t kMaxPatternLength = std::size_t{64} * 1024;
+
+// True when a value holds none of ECMAScript's line terminators (which "." does not match).
+bool free_of_line_terminators(std::string_view value);
 
 struct Component {
-  enum class Shape { any, exact, regexp };
+  // any: "*"; exact: plain text; prefix: text then "*"; suffix: "*" then text; else regexp.
+  enum class Shape { any, exact, prefix, suffix, regexp };
 
   std::string pattern;
   Regexp regexp;
   std::vector<std::string> group_names;
   bool has_regexp_groups = false;
   Shape shape = Shape::regexp;
-  std::string exact;  // the text an `exact` component matches
+  std::string exact;  // the text of an exact, prefix or suffix component
 
   bool test(std::string_view value) const {
     switch (shape) {
       case Shape::any:
-        return true;
+        return free_of_line_terminators(value);
       case Shape::exact:
         return value == exact;
+      case Shape::prefix:
+        return value.starts_with(exact) && free_of_line_terminators(value);
+      case Shape::suffix:
+        return value.ends_with(exact) && free_of_line_terminators(value);
       case Shape::regexp:
         break;
     }

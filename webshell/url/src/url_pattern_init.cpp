@@ -9,7 +9,7 @@ namespace webshell::url::pattern {
 
 namespace {
 
-std::string base_string(std::string value, InitType type) {
+std::string base_string(const std::string& value, InitType type) {
   return type == InitType::pattern ? escape_pattern_string(value) : value;
 }
 

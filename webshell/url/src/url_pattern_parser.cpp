@@ -287,12 +287,12 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PatternOpt
     const std::string prefix = escape_regexp_string(part.prefix);
     const std::string suffix = escape_regexp_string(part.suffix);
     if (single) {
-      r += "(?:" + prefix + "(" + value + ")" + suffix + ")";
-      r += mod;
+      r.append("(?:").append(prefix).append("(").append(value).append(")").append(suffix);
+      r.append(")").append(mod);
       continue;
     }
-    r += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" +
-         suffix + ")";
+    r.append("(?:").append(prefix).append("((?:").append(value).append(")(?:").append(suffix);
+    r.append(prefix).append("(?:").append(value).append("))*)").append(suffix).append(")");
     if (part.modifier == PartModifier::zero_or_more) r += "?";
   }
   r += "$";

@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kMaxNesting = 200;
 // Classes expand to explicit ranges; past this size the translation is refused rather than
-// handing PCRE2 a pattern it would take long to compile.
-constexpr std::size_t kMaxTranslatedLength = 1024 * 1024;
+// handing PCRE2 a pattern it would take long to compile (and PCRE2's own compiled-size limit,
+// 64 KiB code units with Debian's build, refuses far smaller ones anyway).
+constexpr std::size_t kMaxTranslatedLength = std::size_t{256} * 1024;
 constexpr std::uint32_t kMatchLimit = 200000;
 constexpr std::uint32_t kDepthLimit = 5000;
 constexpr std::uint32_t kHeapLimitKiB = 16 * 1024;
@@ -55,26 +56,27 @@ const FoldTable& fold_table() {
   return table;
 }
 
-// {scf(c) : c in s}
+// {scf(c) : c in s}. Additions are gathered in a set of their own and merged once: adding
+// code points one by one to a large set moves its whole range list each time.
 void fold_in_place(USet* s) {
   const FoldTable& t = fold_table();
-  std::vector<UChar32> add;
+  Set add = empty_set();
   for (const auto& [c, f] : t.pairs) {
-    if (uset_contains(s, c)) add.push_back(f);
+    if (uset_contains(s, c)) uset_add(add.get(), f);
   }
   uset_removeAll(s, t.changed.get());
-  for (UChar32 f : add) uset_add(s, f);
+  uset_addAll(s, add.get());
 }
 
 // {c : scf(c) in s}, for a set of folded code points.
 void unfold_in_place(USet* s) {
   const FoldTable& t = fold_table();
-  std::vector<UChar32> add;
+  Set add = empty_set();
   for (const auto& [c, f] : t.pairs) {
-    if (uset_contains(s, f)) add.push_back(c);
+    if (uset_contains(s, f)) uset_add(add.get(), c);  // increasing c: appends
   }
   uset_removeAll(s, t.changed.get());
-  for (UChar32 c : add) uset_add(s, c);
+  uset_addAll(s, add.get());
 }
 
 bool is_syntax_char(char32_t c) {
@@ -367,10 +369,14 @@ class Translator {
       return no_quantifier();
     }
     if (lookahead(U"(?=") || lookahead(U"(?!") || lookahead(U"(?<=") || lookahead(U"(?<!")) {
-      const std::size_t len = peek(2) == U'<' ? 4 : 3;
+      const bool behind = peek(2) == U'<';
+      const std::size_t len = behind ? 4 : 3;
       out_ += encode(src_.substr(pos_, len));
       pos_ += len;
-      if (!disjunction(depth + 1)) return false;
+      if (behind) ++lookbehind_depth_;
+      const bool ok = disjunction(depth + 1);
+      if (behind) --lookbehind_depth_;
+      if (!ok) return false;
       if (peek() != U')') return fail("missing ')'");
       ++pos_;
       out_ += ')';
@@ -487,6 +493,9 @@ class Translator {
   // When a quantifier with a minimum of zero follows, the group is wrapped with a callout that
   // fails such an iteration.
   bool capturing_group(int depth, std::size_t name_chars) {
+    // ECMAScript reads a lookbehind right to left, so what its groups capture can differ from
+    // PCRE2's left-to-right reading.
+    if (lookbehind_depth_ > 0) return unsupported("capturing groups inside a lookbehind");
     const std::size_t number = ++emitted_groups_;
     if (name_chars == 0) generated_groups_.push_back(static_cast<std::uint32_t>(number));
     pos_ += name_chars;
@@ -567,6 +576,9 @@ class Translator {
     ++pos_;  // "\"
     if (at_end()) return fail("\\ at end of pattern");
     const char32_t c = peek();
+    if (lookbehind_depth_ > 0 && ((c >= U'1' && c <= U'9') || c == U'k')) {
+      return unsupported("back-references inside a lookbehind");
+    }
     if (c >= U'1' && c <= U'9') {
       std::uint64_t n = 0;
       parse_decimal(n);
@@ -981,6 +993,7 @@ class Translator {
   std::uint64_t groups_ = 0;
   std::vector<std::string> names_;  // per capturing group; "" for an unnamed one
   std::size_t emitted_groups_ = 0;
+  int lookbehind_depth_ = 0;
   std::vector<std::uint32_t> generated_groups_;
 
  public:
@@ -1018,7 +1031,8 @@ int reject_empty_iteration(pcre2_callout_block* block, void*) {
   }
   if (n >= block->capture_top) return 0;
   const PCRE2_SIZE* ov = block->offset_vector;
-  return ov[2 * n] != PCRE2_UNSET && ov[2 * n] == ov[2 * n + 1] ? 1 : 0;
+  const std::size_t at = std::size_t{2} * n;
+  return ov[at] != PCRE2_UNSET && ov[at] == ov[at + 1] ? 1 : 0;
 }
 
 pcre2_match_context* match_context() {
@@ -1108,10 +1122,11 @@ bool Regexp::match(std::string_view subject,
     groups->clear();
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     for (std::uint32_t i : groups_) {
-      if (static_cast<int>(i) >= rc || ov[2 * i] == PCRE2_UNSET) {
+      const std::size_t at = std::size_t{2} * i;
+      if (static_cast<int>(i) >= rc || ov[at] == PCRE2_UNSET) {
         groups->emplace_back(std::nullopt);
       } else {
-        groups->emplace_back(std::string(subject.substr(ov[2 * i], ov[2 * i + 1] - ov[2 * i])));
+        groups->emplace_back(std::string(subject.substr(ov[at], ov[at + 1] - ov[at])));
       }
     }
   }

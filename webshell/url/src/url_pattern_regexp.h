@@ -17,8 +17,13 @@
 //   - class strings: \q{...} and the properties of strings (RGI_Emoji, Basic_Emoji,
 //     Emoji_Keycap_Sequence, RGI_Emoji_Flag_Sequence, RGI_Emoji_Modifier_Sequence,
 //     RGI_Emoji_Tag_Sequence, RGI_Emoji_ZWJ_Sequence), which match sequences, not code points;
-//   - lookbehind assertions whose length is not fixed (PCRE2 before 10.43);
+//   - lookbehind assertions whose length is not fixed (PCRE2 before 10.43), and capturing
+//     groups or back-references inside a lookbehind (ECMAScript matches lookbehinds right to
+//     left, PCRE2 left to right, so captures could differ);
 //   - repetition counts above 65535.
+// ECMAScript syntax errors fail as errors too, and so do duplicate group names (which recent
+// ECMAScript allows in separate alternatives). Unicode properties and case folding come from
+// ICU 72 (Unicode 15.0), which may be older than a browser's tables.
 // A match that exceeds PCRE2's match or depth limit counts as no match.
 #pragma once
 

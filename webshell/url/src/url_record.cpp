@@ -8,9 +8,9 @@ bool Url::is_special() const { return is_special_scheme(scheme_); }
 
 std::string Url::href() const {
   std::string out;
-  out.reserve(scheme_.size() + username_.size() + password_.size() +
-              (host_ ? host_->size() : 0) + path_.size() + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0) + 16);
+  out.reserve(scheme_.size() + username_.size() + password_.size() + (host_ ? host_->size() : 0) +
+              path_.size() + (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0) +
+              16);
   out += scheme_;
   out += ':';
   if (host_) {
@@ -93,6 +93,18 @@ bool cannot_have_credentials_or_port(const Url& url, const std::optional<std::st
   return !host || host->empty() || url.scheme() == "file";
 }
 
+// Percent-encodes a username or password; invalid UTF-8 is read as U+FFFD first.
+void set_userinfo_part(std::string& out, std::string_view value) {
+  out.clear();
+  if (detail::is_valid_utf8(value)) {
+    detail::append_percent_encoded(out, value, detail::kUserinfoSet);
+    return;
+  }
+  std::string repaired;
+  detail::append_utf8_repaired(repaired, value);
+  detail::append_percent_encoded(out, repaired, detail::kUserinfoSet);
+}
+
 }  // namespace
 
 void Url::set_href(std::string_view value) {
@@ -108,14 +120,12 @@ void Url::set_protocol(std::string_view value) {
 
 void Url::set_username(std::string_view value) {
   if (cannot_have_credentials_or_port(*this, host_)) return;
-  username_.clear();
-  detail::append_percent_encoded(username_, value, detail::kUserinfoSet);
+  set_userinfo_part(username_, value);
 }
 
 void Url::set_password(std::string_view value) {
   if (cannot_have_credentials_or_port(*this, host_)) return;
-  password_.clear();
-  detail::append_percent_encoded(password_, value, detail::kUserinfoSet);
+  set_userinfo_part(password_, value);
 }
 
 void Url::set_host(std::string_view value) {

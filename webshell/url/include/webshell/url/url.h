@@ -12,16 +12,30 @@
 
 namespace webshell::url {
 
-// Why a text is not a URL: a short English text ("invalid host", "missing scheme", ...).
+// Why a text is not a URL: a short English text: "missing scheme", "invalid scheme",
+// "missing host", "invalid host", "invalid domain", "invalid IPv4 address",
+// "invalid IPv6 address" or "invalid port".
 struct ParseError {
   std::string message;
 };
 
 // The states that a setter may start the parser in.
 enum class StateOverride {
-  none, scheme_start, scheme, authority, host, hostname, port, path_start, path, query, fragment,
+  none,
+  scheme_start,
+  scheme,
+  authority,
+  host,
+  hostname,
+  port,
+  path_start,
+  path,
+  query,
+  fragment,
 };
 
+// A parsed URL (the URL record). A plain value: copy it freely; a const Url may be read from
+// any number of threads.
 class Url {
  public:
   // The getters of the URL Standard's API, serialised as the standard says.
@@ -30,12 +44,12 @@ class Url {
   std::string protocol() const;  // with the trailing ":"
   std::string username() const;
   std::string password() const;
-  std::string host() const;      // host[:port]
+  std::string host() const;  // host[:port]
   std::string hostname() const;
   std::string port() const;
   std::string pathname() const;
-  std::string search() const;    // "" or "?..."
-  std::string hash() const;      // "" or "#..."
+  std::string search() const;  // "" or "?..."
+  std::string hash() const;    // "" or "#..."
 
   // Setters with the standard's rules (a setter that does not apply leaves the URL as it is).
   void set_href(std::string_view value);  // a failed parse leaves the URL unchanged
@@ -79,11 +93,16 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base = n
 
 // The basic URL parser with a state override on an existing record, as the setters and URL
 // pattern canonicalisation use it. Answers false when the parser returned failure; `url` may
-// then have been changed partway only where the standard says so.
+// then have been changed partway only where the standard says so (e.g. the host of
+// "example.com:99999" in the host state is kept although the port fails). Where the standard
+// just returns (a scheme change that is not allowed, say) the answer is true and `url` is as
+// it was. The input is not trimmed of C0 controls or spaces; tabs and newlines are removed.
+// StateOverride::none runs the parser without override and replaces `url` on success.
 bool parse_with_override(std::string_view input, Url& url, StateOverride state);
 
 // domain to ASCII (UTS #46 through ICU with the URL Standard's options, and the
-// forbidden-domain-code-point check). `be_strict` is the standard's beStrict flag.
+// forbidden-domain-code-point check). `be_strict` is the standard's beStrict flag
+// (it turns CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength on).
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain,
                                                        bool be_strict = false);
 

@@ -31,7 +31,7 @@ struct URLPatternComponentResult {
 };
 
 struct URLPatternResult {
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs;  // the URL text (and base URL text); empty for a dictionary
   URLPatternComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 
@@ -57,7 +57,9 @@ class URLPattern {
   static std::expected<URLPatternInit, std::string> parse_constructor_string(
       std::string_view pattern, std::optional<std::string_view> base_url);
 
-  // test() on a URL text: the fast path used by access checks.
+  // test() on a URL text: the fast path used by access checks. False when the text (or the
+  // base URL) is not a URL. Compiles nothing; a component whose regular expression exceeds the
+  // engine's backtracking limits counts as not matching.
   bool test(std::string_view url, std::optional<std::string_view> base_url = std::nullopt) const;
   std::expected<bool, std::string> test(const URLPatternInput& input) const;
   std::expected<std::optional<URLPatternResult>, std::string> exec(

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "webshell/url/url.h"
 #include "webshell/url/url_pattern.h"
 
 namespace {
@@ -13,10 +14,13 @@ namespace {
 using webshell::url::URLPattern;
 
 URLPattern origin_pattern(std::string_view text) {
+  // Assigned from a std::string: assigning the literal trips GCC 12's -Wrestrict at -O3.
+  static const std::string kWildcard = "*";
   auto init = URLPattern::parse_constructor_string(text, std::nullopt);
-  if (!init->pathname || init->pathname->empty() || *init->pathname == "/") init->pathname = "*";
-  if (!init->search || init->search->empty()) init->search = "*";
-  if (!init->hash || init->hash->empty()) init->hash = "*";
+  if (!init->pathname || init->pathname->empty() || *init->pathname == "/")
+    init->pathname = kWildcard;
+  if (!init->search || init->search->empty()) init->search = kWildcard;
+  if (!init->hash || init->hash->empty()) init->hash = kWildcard;
   return *URLPattern::create(*init);
 }
 
@@ -43,18 +47,30 @@ void run(benchmark::State& state, const URLPattern& pattern) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TestExactHost(benchmark::State& state) {
+void BM_PatternTestExactHost(benchmark::State& state) {
   static const URLPattern pattern = origin_pattern("https://app.orlix.io");
   run(state, pattern);
 }
-void BM_TestAnySubdomain(benchmark::State& state) {
+void BM_PatternTestAnySubdomain(benchmark::State& state) {
   static const URLPattern pattern = origin_pattern("https://*.orlix.io");
   run(state, pattern);
 }
 
-BENCHMARK(BM_TestExactHost);
-BENCHMARK(BM_TestAnySubdomain);
+// For reference: parsing the origins alone, the part of test() that is the URL parser's.
+void BM_PatternParseOriginsOnly(benchmark::State& state) {
+  const auto& list = origins();
+  std::size_t parsed = 0;
+  for (auto _ : state) {
+    for (const std::string& origin : list) parsed += webshell::url::parse(origin) ? 1 : 0;
+  }
+  benchmark::DoNotOptimize(parsed);
+  state.counters["ns_per_origin"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * list.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_PatternTestExactHost)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PatternTestAnySubdomain)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PatternParseOriginsOnly)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+// The floor of the start-up benchmark: one GTK 3 window holding one WebKitGTK web view that
+// loads the address given on the command line, and nothing else. Options switch on the single
+// changes whose cost or gain the benchmark measures:
+//
+//   --accel-never    hardware acceleration policy NEVER on the view's settings
+//   --blank-first    create the web view and load about:blank right after gtk_init, before
+//                    --work-ms, so the web process starts while the main thread is busy
+//   --view-first     create the web view right after gtk_init, before --work-ms (load after)
+//   --work-ms=N      block the main thread N ms after gtk_init, standing for the work a real
+//                    shell does before its window exists (configuration, profile, schemes)
+//   --cache-viewer   WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER (no page cache, small memory cache)
+//   --lean           switch off engine features a writing panel does not use (WebGL, WebAudio,
+//                    media stream, encrypted media, back/forward gestures)
+//
+// Single-threaded: everything runs on the main thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+struct options {
+  gboolean accel_never;
+  gboolean blank_first;
+  gboolean view_first;
+  gboolean cache_viewer;
+  gboolean lean;
+  long work_ms;
+  const char* address;
+};
+
+static void on_destroy(GtkWidget* window, gpointer data) {
+  (void)window;
+  (void)data;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+static void block_main_thread(long ms) {
+  if (ms <= 0) return;
+  struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0) {
+  }
+}
+
+static int parse_options(int argc, char** argv, struct options* out) {
+  memset(out, 0, sizeof *out);
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcmp(arg, "--accel-never") == 0) {
+      out->accel_never = TRUE;
+    } else if (strcmp(arg, "--blank-first") == 0) {
+      out->blank_first = TRUE;
+    } else if (strcmp(arg, "--view-first") == 0) {
+      out->view_first = TRUE;
+    } else if (strcmp(arg, "--cache-viewer") == 0) {
+      out->cache_viewer = TRUE;
+    } else if (strcmp(arg, "--lean") == 0) {
+      out->lean = TRUE;
+    } else if (strncmp(arg, "--work-ms=", 10) == 0) {
+      char* end = NULL;
+      out->work_ms = strtol(arg + 10, &end, 10);
+      if (*end != '\0' || out->work_ms < 0 || out->work_ms > 60000) {
+        fprintf(stderr, "bench_minimal_window: bad %s\n", arg);
+        return -1;
+      }
+    } else if (arg[0] == '-') {
+      fprintf(stderr, "bench_minimal_window: unknown option %s\n", arg);
+      return -1;
+    } else if (!out->address) {
+      out->address = arg;
+    } else {
+      fprintf(stderr, "bench_minimal_window: one address only\n");
+      return -1;
+    }
+  }
+  if (!out->address) {
+    fprintf(stderr, "usage: bench_minimal_window [options] URL\n");
+    return -1;
+  }
+  return 0;
+}
+
+static void make_lean(WebKitSettings* settings) {
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+}
+
+int main(int argc, char** argv) {
+  struct options opt;
+  if (parse_options(argc, argv, &opt) != 0) return 2;
+  if (!gtk_init_check(NULL, NULL)) {
+    fprintf(stderr, "bench_minimal_window: cannot open the display\n");
+    return 1;
+  }
+
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (opt.cache_viewer) webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitWebView* view = NULL;
+  if (opt.view_first || opt.blank_first)
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  if (opt.blank_first) webkit_web_view_load_uri(view, "about:blank");
+  block_main_thread(opt.work_ms);
+  if (!view) view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (opt.accel_never)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (opt.lean) make_lean(settings);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, opt.address);
+  gtk_main();
+  return 0;
+}

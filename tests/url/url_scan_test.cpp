@@ -1,0 +1,61 @@
+// The parser's block scans (sixteen bytes at a time, with an overlapping last block) against a
+// byte-by-byte reading, over random texts of every length around the block size.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "url_detail.h"
+
+namespace {
+
+namespace detail = webshell::url::detail;
+
+std::size_t reference_segment(std::string_view s, bool special, bool stop_at_query,
+                              bool& needs_encoding) {
+  needs_encoding = false;
+  std::size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '/' || (special && c == '\\') || (stop_at_query && (c == '?' || c == '#'))) break;
+    if (detail::in_encode_set(static_cast<unsigned char>(c), detail::kPathSet)) {
+      needs_encoding = true;
+    }
+  }
+  return i;
+}
+
+TEST(UrlScan, BlockScansMatchByteByByte) {
+  std::mt19937 rng(7);
+  const std::string alphabet = std::string("abcXYZ09-._~%") + "/\\?#\"<>^`{}| \t\x7F\x80\xC3\xFF";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> plain(0, 9);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t length = static_cast<std::size_t>(round % 70);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += plain(rng) < 8 ? 'a' : alphabet[pick(rng)];  // mostly plain, so stops come late
+    }
+    for (const bool special : {false, true}) {
+      for (const bool stop_at_query : {false, true}) {
+        bool want_encoding = false;
+        bool got_encoding = false;
+        const std::size_t want = reference_segment(text, special, stop_at_query, want_encoding);
+        const std::size_t got =
+            detail::scan_path_segment(text, special, stop_at_query, got_encoding);
+        ASSERT_EQ(got, want) << text;
+        ASSERT_EQ(got_encoding, want_encoding) << text;
+      }
+    }
+    ASSERT_EQ(detail::find_first_of5(text, '/', '?', '#', '@', '\\'),
+              std::min(text.find_first_of("/?#@\\"), text.size()))
+        << text;
+    bool tabs = false;
+    bool high = false;
+    detail::scan_input(text, tabs, high);
+    EXPECT_EQ(tabs, text.find_first_of("\t\n\r") != std::string::npos) << text;
+    EXPECT_EQ(high, text.find_first_of("\x80\xC3\xFF") != std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// A small window-shell application whose page drives the command bridge with every kind of
+// request body (see bridge_page.html). It starts its own Xvfb and web profile, prints one
+// line per check and exits 0 when every check passed.
+#include <brotli/encode.h>
+#include <glib.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "permissions/builtin_tables.h"
+#include "webshell/app.h"
+#include "webshell/window.h"
+
+namespace probe {
+extern const std::string_view kPage;
+}
+
+namespace {
+
+pid_t xvfb_pid = 0;
+std::string temp_home;
+
+void clean_up() {
+  if (xvfb_pid > 0) {
+    kill(xvfb_pid, SIGTERM);
+    waitpid(xvfb_pid, nullptr, 0);
+  }
+  if (!temp_home.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_home, ignored);
+  }
+}
+
+// Starts Xvfb on a display number it picks itself; false when it cannot.
+bool start_display() {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return false;
+  xvfb_pid = fork();
+  if (xvfb_pid == 0) {
+    close(pipe_fds[0]);
+    const std::string fd = std::to_string(pipe_fds[1]);
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string number;
+  char c;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipe_fds[0]);
+  if (number.empty()) return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return true;
+}
+
+std::string compress(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  std::size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                        reinterpret_cast<std::uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+std::expected<webshell::acl::AccessTable, std::string> probe_access() {
+  auto tables = webshell::permissions::parse_builtin_tables();
+  if (!tables) return std::unexpected(tables.error());
+  webshell::acl::PermissionTable own;
+  webshell::acl::Capability capability;
+  capability.identifier = "probe";
+  capability.windows = {"main"};
+  capability.local = true;
+  capability.permissions = {"core:event:default"};
+  for (const char* command : {"touch", "runs", "echo", "length", "value", "fail",
+                              "unknown_granted", "emit_ticks", "report"}) {
+    const std::string permission = std::string("allow-") + command;
+    own.permissions.push_back({permission, {command}, {}});
+    capability.permissions.push_back(permission);
+  }
+  tables->push_back(std::move(own));
+  const webshell::acl::Capability capabilities[] = {capability};
+  return webshell::acl::AccessTable::build(*tables, capabilities);
+}
+
+std::optional<std::string> text_arg(const webshell::Args& args, std::string_view key,
+                                    std::string& error) {
+  auto value = args.get(key);
+  if (!value) {
+    error = value.error();
+    return std::nullopt;
+  }
+  std::string_view text;
+  if (!*value || (*value)->get_string().get(text)) {
+    error = std::string("no text in ") + std::string(key);
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+std::atomic<int> runs{0};
+
+std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) {
+  using nlohmann::json;
+  const std::string_view command = call.command;
+  std::string error;
+  if (command == "touch") {
+    ++runs;
+    return json(nullptr);
+  }
+  if (command == "runs") return json(runs.load());
+  if (command == "value") return json::parse(R"({"n":1.5,"list":[true,null,"s"]})");
+  if (command == "fail") return std::unexpected(std::string("it failed"));
+  if (command == "echo" || command == "length") {
+    if (command == "length" && call.args.is_raw())
+      return json("raw:" + std::to_string(call.args.raw().size()));
+    auto text = text_arg(call.args, "data", error);
+    if (!text)
+      return std::unexpected(webshell::bridge_error::invalid_argument(command, "data", error));
+    if (command == "length") return json(text->size());
+    return json(std::move(*text));
+  }
+  if (command == "emit_ticks") {
+    auto count = call.args.get("count");
+    std::int64_t n = 0;
+    if (!count || !*count || (*count)->get_int64().get(n))
+      return std::unexpected(std::string("count"));
+    webshell::AppHandle app = call.app;
+    std::thread emitter([app, n] {
+      for (std::int64_t i = 0; i < n; ++i)
+        app.emit("test://tick", "{\"n\":" + std::to_string(i) + "}");
+    });
+    emitter.join();
+    return json(nullptr);
+  }
+  if (command == "report") {
+    auto results = call.args.get("results");
+    bool all = true;
+    int count = 0;
+    simdjson::dom::array list;
+    if (!results || !*results || (*results)->get_array().get(list)) {
+      std::printf("FAIL report without results\n");
+      all = false;
+    } else {
+      for (auto entry : list) {
+        bool ok = false;
+        std::string_view name, detail;
+        if (entry["ok"].get(ok) || entry["name"].get(name) || entry["detail"].get(detail))
+          ok = false;
+        std::printf("%s %.*s%s%.*s\n", ok ? "ok  " : "FAIL", static_cast<int>(name.size()),
+                    name.data(), ok ? "" : ": ", ok ? 0 : static_cast<int>(detail.size()),
+                    detail.data());
+        all = all && ok;
+        ++count;
+      }
+    }
+    std::printf("%d checks, %s\n", count, all && count > 0 ? "all passed" : "FAILED");
+    std::fflush(stdout);
+    call.app.request_exit(all && count > 0 ? 0 : 1);
+    return json(nullptr);
+  }
+  return std::nullopt;  // unknown_granted
+}
+
+}  // namespace
+
+int main() {
+  std::atexit(clean_up);
+  if (!start_display()) {
+    std::fprintf(stderr, "cannot start Xvfb\n");
+    return 2;
+  }
+  char home_template[] = "/tmp/webshell-bridge-probe-XXXXXX";
+  if (!mkdtemp(home_template)) return 2;
+  temp_home = home_template;
+  setenv("XDG_DATA_HOME", (temp_home + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (temp_home + "/cache").c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
+  static const std::string page = compress(probe::kPage);
+  webshell::Config config;
+  config.identifier = "org.webshell.BridgeProbe";
+  config.assets.add({"/index.html", "text/html", page});
+  auto access = probe_access();
+  if (!access) {
+    std::fprintf(stderr, "access table: %s\n", access.error().c_str());
+    return 2;
+  }
+  config.access = std::move(*access);
+
+  webshell::Builder builder;
+  builder.invoke_handler(handle).setup([](webshell::Application& app) {
+    g_timeout_add_seconds(
+        120,
+        [](gpointer) -> gboolean {
+          std::printf("FAIL the page did not report within 120 s\n");
+          std::fflush(stdout);
+          std::_Exit(3);
+        },
+        nullptr);
+    return webshell::WindowBuilder(app, "main", webshell::WindowUrl::asset("index.html"))
+        .inner_size(800, 600)
+        .build();
+  });
+  auto app = std::move(builder).build(std::move(config));
+  if (!app) {
+    std::fprintf(stderr, "cannot start: %s\n", app.error().c_str());
+    return 2;
+  }
+  app->run();
+}

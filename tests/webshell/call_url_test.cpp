@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "gtk/call_scheme_gtk.h"
+#include "gtk/script_bundle_gtk.h"
+
+namespace webshell::gtk {
+namespace {
+
+TEST(CallUrl, DecodesTheCommandExactly) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> command;
+  };
+  const Case cases[] = {
+      {"webshell-ipc://localhost/tts_speak", "tts_speak"},
+      {"webshell-ipc://localhost/plugin%3Aevent%7Clisten", "plugin:event|listen"},
+      {"webshell-ipc://localhost/TTS_speak%20", "TTS_speak "},
+      {"webshell-ipc://localhost/a%00", std::string("a\0", 2)},
+      {"webshell-ipc://localhost/a%zz%4", "a%zz%4"},  // bad escapes stay as written
+      {"webshell-ipc://localhost/tts_speak?x=1", "tts_speak?x=1"},
+      {"webshell-ipc://localhost/a/b", "a/b"},
+      {"webshell-ipc://localhost/", ""},
+      {"webshell-ipc://other/tts_speak", std::nullopt},
+      {"webshell://localhost/tts_speak", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(command_from_call_url(c.url), c.command) << c.url;
+}
+
+TEST(BridgeKey, ComparesWholeKeys) {
+  const std::string key = *make_bridge_key();
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*make_bridge_key(), key);
+  EXPECT_TRUE(same_bridge_key(key, key));
+  EXPECT_FALSE(same_bridge_key(key.substr(0, 63), key));
+  EXPECT_FALSE(same_bridge_key(key + "0", key));
+  std::string other = key;
+  other[63] = other[63] == '0' ? '1' : '0';
+  EXPECT_FALSE(same_bridge_key(other, key));
+  EXPECT_FALSE(same_bridge_key("", ""));
+}
+
+TEST(ScriptBundle, CarriesTheKeyAndSettings) {
+  const std::string text = script_bundle_text("k3y", "webshell-ipc://localhost/", true);
+  EXPECT_NE(text.find("const KEY = \"k3y\";"), std::string::npos);
+  EXPECT_NE(text.find("\"webshell-ipc://localhost/\""), std::string::npos);
+  EXPECT_NE(text.find("\"true\" === \"true\""), std::string::npos);
+  EXPECT_EQ(text.find('@'), std::string::npos);  // every placeholder filled
+}
+
+}  // namespace
+}  // namespace webshell::gtk
+
+namespace webshell::gtk {
+namespace {
+
+TEST(CallType, ReadsKeyAndBodyKind) {
+  struct Case {
+    const char* type;
+    const char* key;
+    bool bytes;
+  };
+  const Case cases[] = {
+      {"text/plain;key=abc", "abc", false},
+      {"text/plain; key=abc; body=bytes", "abc", true},
+      {"text/plain;charset=UTF-8", "", false},
+      {"text/plain;key=a;key=b", "a", false},  // the first key counts
+      {"application/json;key=abc", "", false},
+      {"text/plainx;key=abc", "", false},
+      {"", "", false},
+      {"text/plain;body=bytes", "", true},
+  };
+  for (const auto& c : cases) {
+    const CallType type = parse_call_type(c.type);
+    EXPECT_EQ(type.key, c.key) << c.type;
+    EXPECT_EQ(type.bytes, c.bytes) << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace webshell::gtk

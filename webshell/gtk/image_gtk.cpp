@@ -1,0 +1,116 @@
+// Decoding through a GdkPixbufLoader: the format and the size are known from the header, and
+// an image that is too large is stopped there, before the loader allocates its pixels.
+#include "gtk/image_gtk.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace webshell::gtk {
+
+namespace {
+
+// The raster formats pages may hand over; the loader's other modules (SVG, XPM, TGA, ...) are
+// not offered to page bytes.
+constexpr std::array<std::string_view, 7> kFormats{"png", "jpeg", "gif", "bmp", "ico", "webp",
+                                                   "tiff"};
+
+struct Prepared {
+  std::string refusal;  // non-empty: decoding is stopped
+};
+
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* prepared = static_cast<Prepared*>(data);
+  std::string_view name = "unknown";
+  if (GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader)) {
+    if (const char* n = gdk_pixbuf_format_get_name(format)) name = n;
+  }
+  if (std::find(kFormats.begin(), kFormats.end(), name) == kFormats.end()) {
+    prepared->refusal = "the image format " + std::string(name) + " is not accepted";
+  } else if (width <= 0 || height <= 0) {
+    prepared->refusal = "the image has no pixels";
+  } else if (auto fits = modules::check_image_size(static_cast<std::uint64_t>(width),
+                                                   static_cast<std::uint64_t>(height));
+             !fits) {
+    prepared->refusal = fits.error();
+  }
+  // A size of 0 tells the format module to stop before it allocates the pixels (the
+  // convention gdk_pixbuf_get_file_info relies on).
+  if (!prepared->refusal.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+std::string error_text(GError* error, std::string_view fallback) {
+  std::string text = error && error->message ? error->message : std::string(fallback);
+  if (error) g_error_free(error);
+  return "the bytes are not an image that can be read: " + text;
+}
+
+}  // namespace
+
+std::expected<modules::Image, std::string> ImageCodecGtk::decode(
+    std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return std::unexpected("the bytes are not an image: there are none");
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  Prepared prepared;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &prepared);
+
+  GError* error = nullptr;
+  // In slices, so a refusal in the header stops the rest from being decoded.
+  constexpr std::size_t kSlice = 64 * 1024;
+  bool written = true;
+  for (std::size_t at = 0; at < bytes.size() && written && prepared.refusal.empty();
+       at += kSlice) {
+    const std::size_t n = std::min(kSlice, bytes.size() - at);
+    written = gdk_pixbuf_loader_write(loader, bytes.data() + at, n, &error);
+  }
+  GError* close_error = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader, written ? &close_error : nullptr);
+  std::expected<modules::Image, std::string> result;
+  if (!prepared.refusal.empty()) {
+    result = std::unexpected(prepared.refusal);
+    if (error) g_error_free(error);
+    if (close_error) g_error_free(close_error);
+  } else if (!written) {
+    result = std::unexpected(error_text(error, "unknown format"));
+    if (close_error) g_error_free(close_error);
+  } else if (!closed) {
+    result = std::unexpected(error_text(close_error, "the image is incomplete"));
+  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+             !pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+             gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB) {
+    result = std::unexpected("the bytes are not an image that can be read");
+  } else {
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    auto image = modules::blank_image(static_cast<std::uint64_t>(width),
+                                      static_cast<std::uint64_t>(height));
+    if (!image || !pixels || channels < (alpha ? 4 : 3)) {
+      result = std::unexpected(image ? "the bytes are not an image that can be read"
+                                     : image.error());
+    } else {
+      // gdk-pixbuf keeps straight alpha, as image resources do; only the layout changes.
+      std::uint8_t* out = image->rgba.data();
+      for (int y = 0; y < height; ++y) {
+        const guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x, out += 4) {
+          const guint8* p = row + static_cast<std::ptrdiff_t>(x) * channels;
+          out[0] = p[0];
+          out[1] = p[1];
+          out[2] = p[2];
+          out[3] = alpha ? p[3] : 255;
+        }
+      }
+      result = std::move(*image);
+    }
+  }
+  g_object_unref(loader);
+  return result;
+}
+
+}  // namespace webshell::gtk

@@ -1,0 +1,49 @@
+// Menus built with GtkMenu and GtkMenuBar from the page's menu trees: popped up over a window
+// or at the pointer, and shown as window menu bars that follow later changes. UI thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <vector>
+
+#include "gtk/native_ui_gtk.h"
+#include "modules/menu_backend.h"
+
+namespace webshell::gtk {
+
+class MenuBackendGtk : public modules::MenuBackend {
+ public:
+  explicit MenuBackendGtk(WindowLookup windows) : windows_(std::move(windows)) {}
+
+  std::expected<void, std::string> popup(std::string_view window_label,
+                                         std::shared_ptr<modules::MenuNode> menu,
+                                         std::optional<modules::Point> at,
+                                         modules::MenuActivated activated) override;
+  std::expected<void, std::string> set_window_menu(std::string_view window_label,
+                                                   std::shared_ptr<modules::MenuNode> menu,
+                                                   modules::MenuActivated activated) override;
+  void changed() override;
+  bool parses_accelerator(const std::string& accelerator) override;
+
+  // Pops `menu` up at the pointer, over no window (tray icons).
+  void popup_at_pointer(std::shared_ptr<modules::MenuNode> menu,
+                        modules::MenuActivated activated);
+
+  struct Bar {
+    GtkWidget* bar = nullptr;  // nullptr once GTK destroyed it with its window
+    GtkAccelGroup* accelerators = nullptr;
+    std::shared_ptr<modules::MenuNode> menu;
+    std::shared_ptr<modules::MenuActivated> activated;
+  };
+
+ private:
+  static gboolean rebuild(gpointer self);
+  void show_popup(GtkWidget* menu, GdkWindow* over, const GdkRectangle& rect);
+
+  WindowLookup windows_;
+  std::vector<std::unique_ptr<Bar>> bars_;
+  guint pending_ = 0;
+};
+
+}  // namespace webshell::gtk

@@ -1,0 +1,291 @@
+// A StatusNotifierItem served with GDBus at /StatusNotifierItem on a connection of its own,
+// registered with the bus's org.kde.StatusNotifierWatcher. The menu is not exported over
+// D-Bus: the host asks for it with ContextMenu (or Activate), and it pops up at the pointer.
+#include "gtk/tray_gtk.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace webshell::gtk {
+
+namespace {
+
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr int kBusTimeoutMs = 2000;
+constexpr std::uint32_t kLargestIconSide = 128;  // larger icons are scaled down before sending
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* item_interface() {
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  return node ? g_dbus_node_info_lookup_interface(node, kItemInterface) : nullptr;
+}
+
+std::string take_error(GError* error) {
+  std::string text = error && error->message ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+// The icon as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
+GVariant* pixmaps(const std::shared_ptr<const modules::Image>& icon) {
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
+  if (icon && !icon->rgba.empty()) {
+    const modules::Image* image = icon.get();
+    modules::Image scaled;
+    if (std::max(icon->width, icon->height) > kLargestIconSide) {
+      GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+      GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                  static_cast<int>(icon->width),
+                                                  static_cast<int>(icon->height),
+                                                  static_cast<int>(icon->width) * 4);
+      g_bytes_unref(bytes);
+      const double scale =
+          static_cast<double>(kLargestIconSide) / std::max(icon->width, icon->height);
+      const int w = std::max(1, static_cast<int>(std::lround(icon->width * scale)));
+      const int h = std::max(1, static_cast<int>(std::lround(icon->height * scale)));
+      GdkPixbuf* small = full ? gdk_pixbuf_scale_simple(full, w, h, GDK_INTERP_BILINEAR) : nullptr;
+      if (full) g_object_unref(full);
+      if (small && gdk_pixbuf_get_n_channels(small) == 4) {
+        scaled.width = static_cast<std::uint32_t>(w);
+        scaled.height = static_cast<std::uint32_t>(h);
+        scaled.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        const guint8* pixels = gdk_pixbuf_read_pixels(small);
+        const int stride = gdk_pixbuf_get_rowstride(small);
+        for (int y = 0; y < h; ++y)
+          std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * stride, w * 4,
+                      scaled.rgba.data() + static_cast<std::ptrdiff_t>(y) * w * 4);
+        image = &scaled;
+      } else {
+        image = nullptr;
+      }
+      if (small) g_object_unref(small);
+    }
+    if (image) {
+      std::vector<guint8> argb(image->rgba.size());
+      for (std::size_t i = 0; i + 3 < argb.size(); i += 4) {
+        argb[i] = image->rgba[i + 3];
+        argb[i + 1] = image->rgba[i];
+        argb[i + 2] = image->rgba[i + 1];
+        argb[i + 3] = image->rgba[i + 2];
+      }
+      GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+      g_variant_builder_add(&list, "(ii@ay)", static_cast<gint32>(image->width),
+                            static_cast<gint32>(image->height), data);
+    }
+  }
+  return g_variant_builder_end(&list);
+}
+
+class TrayIconGtk;
+
+// What D-Bus callbacks reach; it outlives the registration, and is cut off when the icon goes.
+struct Link {
+  TrayIconGtk* icon = nullptr;
+};
+
+class TrayIconGtk : public modules::TrayIcon {
+ public:
+  TrayIconGtk(GDBusConnection* connection, MenuBackendGtk& menus, modules::TrayState state,
+              std::function<void(const modules::TrayClick&)> clicked,
+              modules::MenuActivated activated)
+      : connection_(connection),
+        menus_(menus),
+        state_(std::move(state)),
+        clicked_(std::move(clicked)),
+        activated_(std::move(activated)),
+        link_(std::make_shared<Link>(Link{this})) {}
+
+  ~TrayIconGtk() override {
+    link_->icon = nullptr;
+    if (object_id_) g_dbus_connection_unregister_object(connection_, object_id_);
+    // Closing the connection is what tells the watcher that the item is gone.
+    g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+
+  std::expected<void, std::string> publish() {
+    static const GDBusInterfaceVTable vtable{on_method, on_property, nullptr, {}};
+    GError* error = nullptr;
+    object_id_ = g_dbus_connection_register_object(connection_, kItemPath, item_interface(),
+                                                   &vtable, new std::shared_ptr<Link>(link_),
+                                                   free_link, &error);
+    if (!object_id_) return std::unexpected("cannot publish the tray icon: " + take_error(error));
+    // The watcher answers later; a refusal then is only logged, the icon stays usable.
+    g_dbus_connection_call(connection_, kWatcher, kWatcherPath, kWatcher,
+                           "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", g_dbus_connection_get_unique_name(connection_)),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, on_registered,
+                           nullptr);
+    return {};
+  }
+
+  void update(const modules::TrayState& state) override {
+    const bool title = state.title != state_.title;
+    const bool tooltip = state.tooltip != state_.tooltip;
+    const bool icon = state.icon != state_.icon;
+    const bool status = state.visible != state_.visible;
+    state_ = state;
+    if (title) signal("NewTitle", nullptr);
+    if (tooltip) signal("NewToolTip", nullptr);
+    if (icon) signal("NewIcon", nullptr);
+    if (status) signal("NewStatus", g_variant_new("(s)", status_text()));
+  }
+
+ private:
+  static void free_link(gpointer data) { delete static_cast<std::shared_ptr<Link>*>(data); }
+
+  static void on_registered(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply) {
+      g_variant_unref(reply);
+    } else {
+      g_warning("the tray host refused the tray icon: %s", take_error(error).c_str());
+    }
+  }
+
+  static TrayIconGtk* icon_of(gpointer data) {
+    return (*static_cast<std::shared_ptr<Link>*>(data))->icon;
+  }
+
+  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer data) {
+    TrayIconGtk* icon = icon_of(data);
+    const std::string_view name = method;
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    if (!icon || name == "Scroll") return;
+    gint32 x = 0, y = 0;
+    g_variant_get(parameters, "(ii)", &x, &y);
+    const char* button = name == "Activate" ? "Left" : name == "ContextMenu" ? "Right" : "Middle";
+    icon->click(button, x, y);
+  }
+
+  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* property, GError** error, gpointer data) {
+    TrayIconGtk* icon = icon_of(data);
+    if (!icon) {
+      g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "the tray icon is gone");
+      return nullptr;
+    }
+    return icon->property(property, error);
+  }
+
+  const char* status_text() const { return state_.visible ? "Active" : "Passive"; }
+
+  GVariant* property(std::string_view name, GError** error) const {
+    if (name == "Category") return g_variant_new_string("ApplicationStatus");
+    if (name == "Id") return g_variant_new_string(state_.id.c_str());
+    if (name == "Title") return g_variant_new_string(state_.title.value_or("").c_str());
+    if (name == "Status") return g_variant_new_string(status_text());
+    if (name == "WindowId") return g_variant_new_int32(0);
+    if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName")
+      return g_variant_new_string("");
+    if (name == "IconPixmap") return pixmaps(state_.icon);
+    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (name == "ToolTip")
+      return g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr),
+                           state_.tooltip.value_or("").c_str(), "");
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %.*s",
+                static_cast<int>(name.size()), name.data());
+    return nullptr;
+  }
+
+  void signal(const char* name, GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, name,
+                                  parameters, nullptr);
+  }
+
+  void click(const char* button, gint32 x, gint32 y) {
+    // Copies: the page's reaction may remove this icon.
+    auto menu = state_.menu;
+    const bool pop = menu && (std::string_view(button) == "Right" ||
+                              (std::string_view(button) == "Left" && state_.menu_on_left_click));
+    auto activated = activated_;
+    auto clicked = clicked_;
+    if (pop) menus_.popup_at_pointer(menu, activated);
+    if (clicked) clicked(modules::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
+  }
+
+  GDBusConnection* connection_;
+  MenuBackendGtk& menus_;
+  modules::TrayState state_;
+  std::function<void(const modules::TrayClick&)> clicked_;
+  modules::MenuActivated activated_;
+  std::shared_ptr<Link> link_;
+  guint object_id_ = 0;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::create(
+    const modules::TrayState& state, std::function<void(const modules::TrayClick&)> clicked,
+    modules::MenuActivated activated) {
+  constexpr std::string_view kNoHost = "no tray host is running: ";
+  if (!item_interface()) return std::unexpected("the tray icon's D-Bus interface is broken");
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!address)
+    return std::unexpected(std::string(kNoHost) + "there is no session bus (" +
+                           take_error(error) + ")");
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  g_free(address);
+  if (!connection)
+    return std::unexpected(std::string(kNoHost) + "cannot reach the session bus (" +
+                           take_error(error) + ")");
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+  gboolean watched = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &watched);
+    g_variant_unref(reply);
+  } else {
+    g_clear_error(&error);
+  }
+  if (!watched) {
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return std::unexpected(std::string(kNoHost) + "nothing on the session bus owns " + kWatcher);
+  }
+  auto icon = std::make_unique<TrayIconGtk>(connection, menus_, state, std::move(clicked),
+                                            std::move(activated));
+  if (auto published = icon->publish(); !published) return std::unexpected(published.error());
+  return icon;
+}
+
+}  // namespace webshell::gtk

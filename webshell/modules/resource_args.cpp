@@ -1,0 +1,108 @@
+// Shared argument readers of the image, menu and tray modules.
+#include "modules/resource_args.h"
+
+#include <cmath>
+
+namespace webshell::modules::resource_args {
+
+namespace {
+
+constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+
+std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
+                                     std::string_view reason) {
+  return std::unexpected(bridge_error::invalid_argument(call.command, key, reason));
+}
+
+Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key) {
+  auto value = call.args.get(key);
+  if (!value) return invalid(call, key, value.error());
+  if (*value && (*value)->is_null()) return std::optional<simdjson::dom::element>();
+  return *value;
+}
+
+}  // namespace
+
+Read<std::optional<bool>> optional_bool(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::optional<bool>();
+  bool flag = false;
+  if ((*value)->get_bool().get(flag) != simdjson::SUCCESS)
+    return invalid(call, key, "expected true or false");
+  return std::optional<bool>(flag);
+}
+
+Read<bool> required_bool(const Invocation& call, std::string_view key) {
+  auto value = optional_bool(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  return **value;
+}
+
+Read<std::optional<std::uint64_t>> optional_id(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::optional<std::uint64_t>();
+  auto id = command_args::required_id(call, key);
+  if (!id) return std::unexpected(id.error());
+  return std::optional<std::uint64_t>(*id);
+}
+
+Read<std::vector<std::uint64_t>> required_ids(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  simdjson::dom::array items;
+  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
+    return invalid(call, key, "expected an array of handles");
+  std::vector<std::uint64_t> ids;
+  for (auto item : items) {
+    std::uint64_t id = 0;
+    if (item.get_uint64().get(id) != simdjson::SUCCESS || id > kLargestExactInteger)
+      return invalid(call, key, "expected an array of handles");
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+Read<std::optional<double>> optional_number(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return std::optional<double>();
+  double number = 0;
+  if ((*value)->get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number))
+    return invalid(call, key, "expected a number");
+  return std::optional<double>(number);
+}
+
+Read<std::vector<std::uint8_t>> required_bytes(const Invocation& call, std::string_view key,
+                                               std::size_t limit) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return invalid(call, key, "missing required key");
+  simdjson::dom::array items;
+  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
+    return invalid(call, key, "expected an array of bytes (0 to 255)");
+  if (items.size() > limit)
+    return invalid(call, key, "more than " + std::to_string(limit) + " bytes");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(items.size());
+  for (auto item : items) {
+    std::uint64_t byte = 0;
+    if (item.get_uint64().get(byte) != simdjson::SUCCESS || byte > 255)
+      return invalid(call, key, "expected an array of bytes (0 to 255)");
+    bytes.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return bytes;
+}
+
+Read<bool> object_or_absent(const Invocation& call, std::string_view key) {
+  auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return false;
+  if (!(*value)->is_object()) return invalid(call, key, "expected an object");
+  return true;
+}
+
+}  // namespace webshell::modules::resource_args
