@@ -23,14 +23,16 @@ struct MendCase {
 
 TEST(Args, MendsLoneSurrogateEscapesAndKeepsPairs) {
   const MendCase cases[] = {
-      {R"({"t":"a\uD800b"})", "a\xEF\xBF\xBD" "b"},            // lone high
-      {R"({"t":"\udc00"})", "\xEF\xBF\xBD"},                    // lone low, lower-case hex
-      {R"({"t":"\uD800"})", "\xEF\xBF\xBD"},                    // high at the end
+      {R"({"t":"a\uD800b"})",
+       "a\xEF\xBF\xBD"
+       "b"},                                  // lone high
+      {R"({"t":"\udc00"})", "\xEF\xBF\xBD"},  // lone low, lower-case hex
+      {R"({"t":"\uD800"})", "\xEF\xBF\xBD"},  // high at the end
       {R"({"t":"\uD800\uD800\uDC00"})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},  // high, then a pair
-      {R"({"t":"\uDC00\uD800"})", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
-      {R"({"t":"\uD83D\uDE00"})", "\xF0\x9F\x98\x80"},          // a pair stays
-      {R"({"t":"\\uD800"})", "\\uD800"},                        // an escaped backslash, no escape
-      {R"({"t":"\\\uD800"})", "\\\xEF\xBF\xBD"},                // backslash, then a lone high
+      {R"({"t":"\uDC00\uD800"})", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // reversed pair
+      {R"({"t":"\uD83D\uDE00"})", "\xF0\x9F\x98\x80"},                    // a pair stays
+      {R"({"t":"\\uD800"})", "\\uD800"},          // an escaped backslash, no escape
+      {R"({"t":"\\\uD800"})", "\\\xEF\xBF\xBD"},  // backslash, then a lone high
       {R"({"t":"\u00e9\n"})", "\xC3\xA9\n"},
   };
   for (const auto& c : cases) {
@@ -54,6 +56,45 @@ TEST(Args, LooksUpMembers) {
   ASSERT_TRUE(number && *number);
   EXPECT_DOUBLE_EQ(double((*number)->get_double()), 1.5);
   EXPECT_EQ(string_member(args, "s"), "v");
+}
+
+// Integers beyond 64 bits are valid JSON; they must reach the member that holds them (as a
+// double), not fail the whole body. Integers inside the ranges keep their integer type.
+TEST(Args, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
+  struct Case {
+    const char* body;
+    simdjson::dom::element_type type;
+    double value;
+  };
+  const Case cases[] = {
+      {R"({"n":18446744073709552000,"s":"x"})", simdjson::dom::element_type::DOUBLE,
+       1.8446744073709552e19},
+      {R"({"n":100000000000000000000})", simdjson::dom::element_type::DOUBLE, 1e20},
+      {R"({"n":-9223372036854775809})", simdjson::dom::element_type::DOUBLE,
+       -9.223372036854775809e18},
+      {R"({"s":"18446744073709551616","n":[1,99999999999999999999999]})",
+       simdjson::dom::element_type::ARRAY, 0},
+      {R"({"n":18446744073709551615,"m":1e400})", simdjson::dom::element_type::NULL_VALUE, 0},
+      {R"({"n":18446744073709551615,"big":18446744073709551616})",
+       simdjson::dom::element_type::UINT64, 1.8446744073709552e19},
+  };
+  for (const auto& c : cases) {
+    const Args args = Args::from_json(c.body);
+    auto n = args.get("n");
+    if (c.type == simdjson::dom::element_type::NULL_VALUE) {  // 1e400 is out of any range
+      EXPECT_FALSE(n.has_value()) << c.body;
+      continue;
+    }
+    ASSERT_TRUE(n && *n) << c.body << ": " << (n ? "absent" : n.error());
+    EXPECT_EQ((*n)->type(), c.type) << c.body;
+    if (c.type == simdjson::dom::element_type::DOUBLE) {
+      EXPECT_DOUBLE_EQ(double((*n)->get_double()), c.value) << c.body;
+    }
+  }
+  // Text that looks like a long number stays text, escapes included.
+  EXPECT_EQ(string_member(
+                Args::from_json(R"({"s":"\"18446744073709551616","n":18446744073709551616})"), "s"),
+            "\"18446744073709551616");
 }
 
 TEST(Args, SurvivesAMove) {
@@ -102,7 +143,7 @@ TEST(Args, RawBytesAreKeptAndRefuseLookup) {
 }
 
 TEST(Args, ParsesALargeBody) {
-  std::string big(8 * 1024 * 1024, 'x');
+  std::string big(std::size_t{8} << 20, 'x');
   const Args args = Args::from_json("{\"t\":\"" + big + "\\uD800\"}");
   EXPECT_EQ(string_member(args, "t"), big + "\xEF\xBF\xBD");
 }

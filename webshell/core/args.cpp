@@ -65,6 +65,75 @@ std::string mend_surrogate_escapes(std::string_view text) {
   return out;
 }
 
+// simdjson refuses a whole document when one integer does not fit 64 bits, although such a
+// number is valid JSON (JSON.stringify writes 2**64 as 18446744073709552000). Outside strings,
+// every integer token outside the 64-bit ranges gets ".0" appended, which makes it a double of the
+// same value: the document parses, and whoever reads that member sees a fraction, not an
+// error about the whole body. Run only after a parse failed with a number error.
+bool beyond_64_bits(std::string_view digits, bool negative) {
+  const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+  if (digits.size() != limit.size()) return digits.size() > limit.size();
+  return digits > limit;
+}
+
+std::string widen_long_integers(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool in_string = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (in_string) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < text.size()) {
+        out.push_back(text[i + 1]);
+        i += 2;
+        continue;
+      }
+      if (c == '"') in_string = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t end = i + (c == '-' ? 1 : 0);
+      const std::size_t digits_start = end;
+      const auto digits_from = [&](std::size_t k) {
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+        return k;
+      };
+      end = digits_from(end);
+      const std::size_t digits_end = end;
+      bool integer = true;
+      if (end < text.size() && text[end] == '.') {
+        integer = false;
+        end = digits_from(end + 1);
+      }
+      if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        integer = false;
+        ++end;
+        if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+        end = digits_from(end);
+      }
+      out.append(text.substr(i, end - i));
+      if (integer &&
+          beyond_64_bits(text.substr(digits_start, digits_end - digits_start), c == '-')) {
+        out.append(".0");
+      }
+      i = end;
+      continue;
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
 bool needs_mending(std::string_view text) {
   // Cheap pre-check: only a "\u" followed by d/D can start a surrogate escape.
   for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 1)) {
@@ -76,7 +145,7 @@ bool needs_mending(std::string_view text) {
 // A parser keeps its buffers between documents; building a fresh one for every call costs
 // more than the parse of a large body. One spare parser is kept for the process, unless a
 // huge body made it big (its buffers would stay resident for nothing).
-constexpr std::size_t kLargestKeptCapacity = 16 * 1024 * 1024;
+constexpr std::size_t kLargestKeptCapacity = std::size_t{16} << 20;
 std::mutex spare_mutex;
 std::unique_ptr<simdjson::dom::parser> spare_parser;  // guarded by spare_mutex
 
@@ -117,6 +186,10 @@ Args Args::from_json(std::string_view body) {
   args.text_ = needs_mending(body) ? simdjson::padded_string(mend_surrogate_escapes(body))
                                    : simdjson::padded_string(body);
   auto parsed = args.parser_->parse(args.text_);
+  if (parsed.error() == simdjson::NUMBER_ERROR) {
+    args.text_ = simdjson::padded_string(widen_long_integers(args.text_));
+    parsed = args.parser_->parse(args.text_);
+  }
   if (parsed.error() == simdjson::UTF8_ERROR) {
     args.error_ = "the arguments are not valid UTF-8 text";
   } else if (parsed.error() == simdjson::EMPTY) {
