@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -92,8 +93,14 @@ class ArgumentReader {
         return static_cast<float>(e.get_int64().value_unsafe());
       case element_type::UINT64:
         return static_cast<float>(e.get_uint64().value_unsafe());
-      case element_type::DOUBLE:
-        return static_cast<float>(e.get_double().value_unsafe());
+      case element_type::DOUBLE: {
+        // A double beyond float's range does not convert (undefined behaviour): it becomes the
+        // infinity of its sign, which the rate rules clamp like any large value.
+        const double d = e.get_double().value_unsafe();
+        if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+        if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(d);
+      }
       default:
         return std::unexpected(invalid(key, expected_got("a number", e)));
     }
