@@ -116,6 +116,11 @@ std::expected<void, std::string> WindowBuilder::build() {
                                                app.profile.context, "user-content-manager",
                                                content, nullptr));
   g_object_unref(content);
+  // Composited (accelerated) drawing costs here, without a GPU, about 100 MB of memory and
+  // seconds of CPU after every load in the software GL driver, for nothing a page can see;
+  // pages are drawn the same without it.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(webview),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto entry = std::make_unique<WindowEntry>();
   entry->label = label_;

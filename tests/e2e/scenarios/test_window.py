@@ -1,5 +1,7 @@
 """The main window: title, maximized start, restore size, minimum size, icon, one window, close."""
 import os
+import re
+import subprocess
 import unittest
 
 from harness import DEFAULT_PANEL, TITLE, ShellTestCase, procs, script_page, wait_for, x11
@@ -53,6 +55,26 @@ class MainWindowTest(ShellTestCase):
             self.assertEqual(x11.client_windows(self.env), [wid])
         with self.subTest("window class"):
             self.assertTrue(x11.wm_class(self.env, wid), "WM_CLASS is unset")
+
+    def test_page_is_drawn(self):
+        # The web view draws without compositing; what the page paints must reach the window.
+        self.site.add(DEFAULT_PANEL, script_page(
+            "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+            "await E2E.report('painted', true);",
+            head="<style>html,body{margin:0;height:100%;background:rgb(17,136,68)}</style>"))
+        shell, wid = self.start_with_window()
+        self.wait_report("painted")
+        width, height = x11.size(self.env, wid)
+
+        def centre_colour():
+            shot = subprocess.run(
+                ["import", "-window", str(wid), "-crop", f"1x1+{width // 2}+{height // 2}",
+                 "txt:-"], env=self.env, capture_output=True, timeout=30)
+            found = re.search(rb"srgba?\((\d+),(\d+),(\d+)", shot.stdout)
+            colour = tuple(int(v) for v in found.groups()) if found else None
+            return colour if colour == (17, 136, 68) else None
+
+        wait_for(centre_colour, 30, "the page's colour in the middle of the window")
 
     def test_restore_and_minimum_size(self):
         shell, wid = self.start_with_window()
