@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "gtk/application_gtk.h"
 #include "webshell/app.h"
@@ -41,20 +40,26 @@ void clean_up() {
   }
 }
 
+// Starts Xvfb on a display number it picks itself, unless DISPLAY names one already.
 void start_display() {
   if (const char* d = std::getenv("DISPLAY"); d && *d) return;
-  const std::string display = ":" + std::to_string(200 + getpid() % 500);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return;
   xvfb_pid = fork();
   if (xvfb_pid == 0) {
+    close(pipe_fds[0]);
     if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+    const std::string fd = std::to_string(pipe_fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  setenv("DISPLAY", display.c_str(), 1);
+  close(pipe_fds[1]);
+  std::string number;
+  char c;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipe_fds[0]);
+  if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
 std::string compress(std::string_view text) {

@@ -8,7 +8,12 @@
 // configuration thread), gtk_init (entered) and gtk_ready (returned), loop (g_application_run
 // or gtk_main entered), register (g_application_register entered), context and context_ready
 // (webkit_web_context_new_with_website_data_manager entered and returned), show
-// (gtk_widget_show_all entered), load_uri (webkit_web_view_load_uri entered).
+// (gtk_widget_show_all entered), load_uri (webkit_web_view_load_uri entered), cookies and
+// cookies_ready (webkit_cookie_manager_set_persistent_storage entered and returned).
+//
+// One opt-in change, for measuring it on a program whose source stays as it is: with
+// BENCH_ACCEL_NEVER=1 the view's hardware acceleration policy is set to NEVER just before its
+// first load (webkit_settings_set_hardware_acceleration_policy).
 //
 // Any thread may write a mark; each is one write(2) to an O_APPEND file.
 #define _GNU_SOURCE
@@ -107,9 +112,19 @@ void gtk_main(void) {
   real();
 }
 
+static void accel_never(void* view) {
+  const char* wanted = getenv("BENCH_ACCEL_NEVER");
+  if (!wanted || strcmp(wanted, "1") != 0) return;
+  void* (*settings_of)(void*) = (void* (*)(void*))next("webkit_web_view_get_settings");
+  void (*set_policy)(void*, int) =
+      (void (*)(void*, int))next("webkit_settings_set_hardware_acceleration_policy");
+  if (settings_of && set_policy) set_policy(settings_of(view), 2 /* NEVER */);
+}
+
 void webkit_web_view_load_uri(void* view, const char* uri) {
   void (*real)(void*, const char*) = (void (*)(void*, const char*))next("webkit_web_view_load_uri");
   mark("load_uri");
+  accel_never(view);
   real(view, uri);
 }
 
@@ -131,4 +146,12 @@ void gtk_widget_show_all(void* widget) {
   void (*real)(void*) = (void (*)(void*))next("gtk_widget_show_all");
   mark("show");
   real(widget);
+}
+
+void webkit_cookie_manager_set_persistent_storage(void* manager, const char* file, int kind) {
+  void (*real)(void*, const char*, int) =
+      (void (*)(void*, const char*, int))next("webkit_cookie_manager_set_persistent_storage");
+  mark("cookies");
+  real(manager, file, kind);
+  mark("cookies_ready");
 }

@@ -31,6 +31,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "page"))
 import generate  # noqa: E402  (the page's generator beside this script)
 
@@ -399,7 +400,7 @@ def print_targets(summary, mine_name="shell"):
 
 
 def print_split(summary):
-    order = ["main", "config_done", "gtk_init", "gtk_ready", "register", "context",
+    order = ["main", "config_done", "gtk_init", "gtk_ready", "register", "cookies", "context",
              "context_ready", "loop", "show", "load_uri",
              "WebKitNetworkProcess.main", "WebKitWebProcess.main"]
     rows = [n for n, s in summary.items() if s.get("marks")]
@@ -409,7 +410,7 @@ def print_split(summary):
     cols = order + ["page_request", "loaded", "painted"]
     short = {"WebKitNetworkProcess.main": "net proc", "WebKitWebProcess.main": "web proc",
              "config_done": "config", "gtk_ready": "gtk ready", "load_uri": "load_uri",
-             "page_request": "page req", "gtk_init": "gtk init"}
+             "page_request": "page req", "gtk_init": "gtk init", "context_ready": "ctx ready"}
     print(f"{'program':<26}" + "".join(f"{short.get(c, c):>10}" for c in cols))
     for name in rows:
         s = summary[name]
@@ -463,6 +464,8 @@ def main():
     ap.add_argument("--split", action="store_true",
                     help="also run the marked programs and the what-if variants")
     ap.add_argument("--split-only", action="store_true", help="only the split and variants")
+    ap.add_argument("--no-variants", action="store_true",
+                    help="with --split: only the marked programs, not the floor's variants")
     ap.add_argument("--variant-runs", type=int, default=8)
     ap.add_argument("--variant-idle", type=float, default=3.0)
     ap.add_argument("--work-ms", type=int, default=None,
@@ -568,9 +571,14 @@ def run_split(args, url, marks, display_env, own, work, store):
         split.append(Program("shell+marks", [args.shell], marks_library=lib))
         split.append(Program("shell+marks nodmabuf", [args.shell],
                              env={"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}, marks_library=lib))
+        split.append(Program("shell+marks accel-never", [args.shell],
+                             env={"BENCH_ACCEL_NEVER": "1"}, marks_library=lib))
     split.append(Program("minimal+marks", [m, url], marks_library=lib))
     if shutil.which("surf"):
         split.append(Program("surf+marks", ["surf", url], marks_library=lib))
+    if args.only:
+        keep = set(args.only.split(","))
+        split = [p for p in split if p.name.split("+")[0] in keep]
     runs = {}
     run_rounds(split, args.variant_runs, args, marks, display_env, own, work, runs,
                idle=args.variant_idle)
@@ -580,6 +588,8 @@ def run_split(args, url, marks, display_env, own, work, store):
                                             settle=args.settle))
     for k, v in runs.items():
         store[k] = v
+    if args.no_variants:
+        return
 
     work_ms = args.work_ms
     if work_ms is None:

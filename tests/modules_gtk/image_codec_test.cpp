@@ -3,7 +3,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,8 +51,8 @@ std::vector<std::uint8_t> claiming(std::vector<std::uint8_t> png, std::uint32_t 
   return png;
 }
 
-const std::vector<std::uint8_t> kPixels{255, 0, 0, 255, 0, 255, 0, 128,
-                                        0,   0, 255, 0, 255, 255, 255, 255};
+const std::vector<std::uint8_t> kPixels{255, 0, 0,   255, 0,   255, 0,   128,
+                                        0,   0, 255, 0,   255, 255, 255, 255};
 
 TEST(ImageCodec, PngPixelsComeBackExactlyWithStraightAlpha) {
   ImageCodecGtk codec;
@@ -77,8 +76,7 @@ TEST(ImageCodec, PngPixelsComeBackExactlyWithStraightAlpha) {
 TEST(ImageCodec, BytesThatAreNoAcceptedImageAreRefused) {
   ImageCodecGtk codec;
   const auto png = encode(kPixels, 2, 2, true, "png");
-  const std::string xpm =
-      "/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n";
+  const std::string xpm = "/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n";
   const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)";
   struct Case {
     const char* name;
@@ -103,15 +101,26 @@ TEST(ImageCodec, BytesThatAreNoAcceptedImageAreRefused) {
 TEST(ImageCodec, HugeSizesAreRefusedFromTheHeaderAlone) {
   ImageCodecGtk codec;
   const auto png = encode(kPixels, 2, 2, true, "png");
-  // 16384 x 16384 would be 1 GiB of pixels, 10^6 squared (libpng's own limit) 4 TB. Each is
-  // stopped at the header, which is seen in how little time it takes.
-  for (auto [width, height] : {std::pair{16385u, 1u}, std::pair{16384u, 16384u},
-                               std::pair{1000000u, 1000000u}}) {
-    const auto started = std::chrono::steady_clock::now();
-    auto image = codec.decode(claiming(png, width, height));
-    ASSERT_FALSE(image) << width << "x" << height;
-    EXPECT_NE(image.error().find("too large"), std::string::npos) << image.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  // 16384 x 16384 would be 1 GiB of pixels, 10^6 squared (libpng's own limit) 4 TB. The size
+  // must be refused from the header alone, before the loader allocates the pixels: given only
+  // the file cut before its first pixel data, a decoder that looked at the size only after
+  // decoding would report a truncated image instead.
+  for (auto [width, height] :
+       {std::pair{16385u, 1u}, std::pair{16384u, 16384u}, std::pair{1000000u, 1000000u}}) {
+    const std::vector<std::uint8_t> whole = claiming(png, width, height);
+    // The same file cut right after the header of its IDAT chunk: no pixel data at all.
+    const std::string_view text(reinterpret_cast<const char*>(whole.data()), whole.size());
+    const std::size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string_view::npos);
+    const std::vector<std::uint8_t> header_only(
+        whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(idat + 4));
+    for (const std::vector<std::uint8_t>* bytes :
+         {&whole, static_cast<const std::vector<std::uint8_t>*>(&header_only)}) {
+      auto image = codec.decode(*bytes);
+      ASSERT_FALSE(image) << width << "x" << height;
+      EXPECT_NE(image.error().find("too large"), std::string::npos)
+          << width << "x" << height << " (" << bytes->size() << " bytes): " << image.error();
+    }
   }
 }
 

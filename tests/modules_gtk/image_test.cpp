@@ -18,9 +18,14 @@ TEST(ImageSize, LimitsAreCheckedBeforeAnythingIsAllocated) {
     bool fits;
   };
   const Case cases[] = {
-      {1, 1, true},          {16384, 4096, true},  // exactly 256 MiB of pixels
-      {0, 1, false},         {1, 0, false},        {16385, 1, false},
-      {1, 16385, false},     {16384, 4097, false}, {16384, 16384, false},
+      {1, 1, true},
+      {16384, 4096, true},  // exactly 256 MiB of pixels
+      {0, 1, false},
+      {1, 0, false},
+      {16385, 1, false},
+      {1, 16385, false},
+      {16384, 4097, false},
+      {16384, 16384, false},
       {std::uint64_t{1} << 40, std::uint64_t{1} << 40, false},  // would overflow a product
   };
   for (const auto& c : cases) {
@@ -41,8 +46,7 @@ TEST_F(Images, NewAndDecodedImagesGiveBackTheirPixelsAndSize) {
   const auto blank = ok("plugin:image|new", R"({"width": 2, "height": 1})");
   EXPECT_EQ(ok("plugin:image|rgba", "{\"rid\": " + blank.dump() + "}"),
             nlohmann::json::array({0, 0, 0, 0, 0, 0, 0, 0}));
-  const auto given =
-      ok("plugin:image|new", R"({"width": 1, "height": 1, "rgba": [9, 8, 7, 6]})");
+  const auto given = ok("plugin:image|new", R"({"width": 1, "height": 1, "rgba": [9, 8, 7, 6]})");
   EXPECT_EQ(ok("plugin:image|rgba", "{\"rid\": " + given.dump() + "}"),
             nlohmann::json::array({9, 8, 7, 6}));
   const auto decoded = ok("plugin:image|from_bytes", R"({"bytes": [50, 120, 49]})");  // "2x1"
@@ -77,6 +81,10 @@ TEST_F(Images, BadArgumentsAreRefusedWithTheReason) {
       {"plugin:image|from_path", R"({"path": ""})", "`path`"},
       {"plugin:image|size", R"({"rid": "1"})", "`rid`"},
   };
+  // An image too large to hand back as JSON is still made, and its size can be read.
+  const auto big = ok("plugin:image|new", R"({"width": 4096, "height": 1025})").dump();
+  EXPECT_NE(error("plugin:image|rgba", "{\"rid\": " + big + "}").find("16 MiB"), std::string::npos);
+  EXPECT_EQ(ok("plugin:image|size", "{\"rid\": " + big + "}")["height"], 1025);
   for (const auto& c : cases) {
     const std::string text = error(c.command, c.body);
     EXPECT_NE(text.find(c.text), std::string::npos) << c.command << " " << c.body << ": " << text;
@@ -84,8 +92,8 @@ TEST_F(Images, BadArgumentsAreRefusedWithTheReason) {
 }
 
 TEST_F(Images, FilesAreReadWholeButOnlyRegularOnes) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("image-test-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("image-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto good = dir / "good.img";
   std::ofstream(good) << "2x1";
@@ -123,8 +131,7 @@ TEST_F(Images, HandlesBelongToTheirWebViewAndEndWhenReleased) {
   for (const char* command : {"plugin:image|size", "plugin:image|rgba", "plugin:resources|close"})
     EXPECT_NE(error(command, "{\"rid\": " + image + "}").find("is not open"), std::string::npos)
         << command;
-  EXPECT_NE(error("plugin:image|size", R"({"rid": 999})").find("never created"),
-            std::string::npos);
+  EXPECT_NE(error("plugin:image|size", R"({"rid": 999})").find("never created"), std::string::npos);
 }
 
 }  // namespace

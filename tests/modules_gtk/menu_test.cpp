@@ -8,9 +8,7 @@ namespace {
 class Menus : public NativeModuleTest {
  protected:
   // {rid, id, kind} of a new menu object.
-  nlohmann::json make(nlohmann::json options) {
-    return ok("plugin:menu|new", options.dump());
-  }
+  nlohmann::json make(nlohmann::json options) { return ok("plugin:menu|new", options.dump()); }
   std::string with(const nlohmann::json& rid, nlohmann::json more = nlohmann::json::object()) {
     more["rid"] = rid;
     return more.dump();
@@ -72,6 +70,11 @@ TEST_F(Menus, TreesThatCannotBeShownAreRefused) {
       {"plugin:menu|append", menu["rid"], {{"items", {menu["rid"]}}}, "cannot be an item"},
       {"plugin:menu|append", item["rid"], {{"items", {menu["rid"]}}}, "not a menu"},
       {"plugin:menu|append", menu["rid"], {{"items", {theirs["rid"]}}}, "another web view"},
+      {"plugin:menu|append", menu["rid"], {{"items", {inner["rid"]}}}, "in a menu already"},
+      {"plugin:menu|append",
+       menu["rid"],
+       {{"items", {item["rid"], item["rid"]}}},
+       "in a menu already"},
       {"plugin:menu|insert", menu["rid"], {{"items", {item["rid"]}}, {"position", 1}}, "beyond"},
       {"plugin:menu|set_checked", item["rid"], {{"checked", true}}, "not a check item"},
       {"plugin:menu|set_text", menu["rid"], {{"text", "x"}}, "have no text"},
@@ -93,6 +96,40 @@ TEST_F(Menus, TreesThatCannotBeShownAreRefused) {
   EXPECT_NE(error("plugin:menu|new", R"({"kind": "MenuItem", "checked": true})").find("mark"),
             std::string::npos);
   EXPECT_EQ(ok("plugin:menu|items", with(sub["rid"])).size(), 1u);  // nothing half-done
+}
+
+TEST_F(Menus, NestingIsBoundedAndItemsMoveOnlyOnceTakenOut) {
+  // A chain of submenus as deep as allowed, built from the inside out and from the outside in.
+  auto inner = make({{"kind", "Submenu"}, {"text", "0"}});
+  for (std::size_t level = 1; level < kMaxMenuDepth; ++level)
+    inner = make({{"kind", "Submenu"}, {"text", std::to_string(level)}, {"items", {inner["rid"]}}});
+  const auto menu = make({{"kind", "Menu"}, {"items", {inner["rid"]}}});
+  const auto leaf = make({{"kind", "Submenu"}, {"text", "leaf"}});
+  EXPECT_NE(error("plugin:menu|new",
+                  nlohmann::json{{"kind", "Submenu"}, {"items", {inner["rid"]}}}.dump())
+                .find("in a menu already"),
+            std::string::npos);
+  auto deepest = inner;
+  while (true) {
+    const auto items = ok("plugin:menu|items", with(deepest["rid"]));
+    if (items.empty()) break;
+    deepest = items[0];
+  }
+  EXPECT_NE(error("plugin:menu|append", with(deepest["rid"], {{"items", {leaf["rid"]}}}))
+                .find("at most 16 deep"),
+            std::string::npos);
+
+  // Taken out, an item may go elsewhere.
+  const auto item = make({{"kind", "MenuItem"}});
+  const auto a = make({{"kind", "Menu"}, {"items", {item["rid"]}}});
+  const auto b = make({{"kind", "Menu"}});
+  EXPECT_FALSE(error("plugin:menu|append", with(b["rid"], {{"items", {item["rid"]}}})).empty());
+  ok("plugin:menu|remove_at", with(a["rid"], {{"position", 0}}));
+  ok("plugin:menu|append", with(b["rid"], {{"items", {item["rid"]}}}));
+  // ... and once its menu is gone altogether.
+  const auto c = make({{"kind", "Menu"}, {"items", {leaf["rid"]}}});
+  ok("plugin:resources|close", with(c["rid"]));
+  ok("plugin:menu|append", with(b["rid"], {{"items", {leaf["rid"]}}}));
 }
 
 TEST_F(Menus, ItemStateIsReadAndChanged) {

@@ -92,8 +92,8 @@ int main() {
                                     &vtable, nullptr, nullptr, nullptr);
   loop = g_main_loop_new(nullptr, FALSE);
   g_bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
-                               G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_acquired, on_lost,
-                               nullptr, nullptr);
+                               G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_acquired, on_lost, nullptr,
+                               nullptr);
   g_main_loop_run(loop);
   return 0;
 }

@@ -11,10 +11,10 @@ TEST_F(Trays, IconsAreMadeChangedFoundAndRemoved) {
   const auto image = ok("plugin:image|new", R"({"width": 2, "height": 2})");
   const auto menu = ok("plugin:menu|new", R"({"kind": "Menu"})");
   const auto made = ok("plugin:tray|new", nlohmann::json{{"id", "main-tray"},
-                                                          {"icon", image},
-                                                          {"menu", menu["rid"]},
-                                                          {"tooltip", "Tip"},
-                                                          {"showMenuOnLeftClick", false}}
+                                                         {"icon", image},
+                                                         {"menu", menu["rid"]},
+                                                         {"tooltip", "Tip"},
+                                                         {"showMenuOnLeftClick", false}}
                                               .dump());
   EXPECT_EQ(made["id"], "main-tray");
   auto* icon = platform.trays.last;
@@ -97,12 +97,12 @@ TEST_F(Trays, HandlesOfTheWrongKindOrWebViewAreRefused) {
   const auto image = ok("plugin:image|new", R"({"width": 1, "height": 1})");
   const auto item = ok("plugin:menu|new", R"({"kind": "MenuItem"})");
   const auto theirs = ok("plugin:image|new", R"({"width": 1, "height": 1})", "side");
-  EXPECT_NE(error("plugin:tray|new", nlohmann::json{{"menu", item["rid"]}}.dump())
-                .find("not a menu"),
-            std::string::npos);
-  EXPECT_NE(error("plugin:tray|new", nlohmann::json{{"icon", theirs}}.dump())
-                .find("another web view"),
-            std::string::npos);
+  EXPECT_NE(
+      error("plugin:tray|new", nlohmann::json{{"menu", item["rid"]}}.dump()).find("not a menu"),
+      std::string::npos);
+  EXPECT_NE(
+      error("plugin:tray|new", nlohmann::json{{"icon", theirs}}.dump()).find("another web view"),
+      std::string::npos);
   EXPECT_NE(error("plugin:tray|set_title", nlohmann::json{{"rid", image}, {"title", "x"}}.dump())
                 .find("is not a tray icon"),
             std::string::npos);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "child_processes.h"
 #include "process.h"
 #include "speech.h"
 #include "speech_arguments.h"
@@ -123,16 +124,8 @@ class RealSpeechProgram : public ::testing::Test {
 // How many processes (running or zombie) have this test process as parent, `except` aside.
 int children_besides(pid_t except) {
   int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!stat || !std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %ld", &state, &ppid) != 2) continue;
-    if (ppid == getpid() && std::stol(entry.path().filename()) != except) ++count;
+  for (const auto& child : speech_test::children()) {
+    if (child.pid != except) ++count;
   }
   return count;
 }

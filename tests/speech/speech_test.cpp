@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "child_processes.h"
 #include "process.h"
 
 namespace orlix {
@@ -31,27 +32,7 @@ using json = nlohmann::json;
 using Argv = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-struct Child {
-  pid_t pid;
-  bool zombie;
-};
-
-// The child processes of this test process, running or exited but not yet reaped.
-std::vector<Child> children() {
-  std::vector<Child> out;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!stat || !std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %ld", &state, &ppid) != 2) continue;
-    if (ppid == getpid()) out.push_back({std::stoi(entry.path().filename()), state == 'Z'});
-  }
-  return out;
-}
+using speech_test::children;
 
 bool any_zombie() {
   for (const auto& c : children())

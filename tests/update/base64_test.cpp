@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "reference_base64.h"
+
 namespace orlix {
 namespace {
 
@@ -16,28 +18,6 @@ std::optional<std::string> decode(std::string_view text) {
   if (!size) return std::nullopt;
   EXPECT_LE(*size, out.size());
   return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(*size));
-}
-
-// The rules written out one character at a time, with nothing clever in it.
-std::optional<std::string> reference_decode(std::string_view text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
-    if (c == '=') break;
-    const auto value = alphabet.find(c);
-    if (value == std::string::npos) return std::nullopt;
-    bits = (bits << 6) | static_cast<unsigned>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return out;
 }
 
 struct Case {
@@ -70,7 +50,7 @@ TEST(Base64, DecodesByTheRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode(c.text), c.bytes) << '"' << c.text << '"';
-    EXPECT_EQ(reference_decode(c.text), c.bytes) << '"' << c.text << '"';
+    EXPECT_EQ(reference::decode_base64(c.text), c.bytes) << '"' << c.text << '"';
   }
 }
 
@@ -89,7 +69,7 @@ TEST(Base64, LongTextsMatchTheRules) {
       static const char kExtras[] = {'\n', ' ', '\t', '\r', '=', '*', '\x80', '\0', '-'};
       text[random() % text.size()] = kExtras[random() % sizeof(kExtras)];
     }
-    ASSERT_EQ(decode(text), reference_decode(text)) << round;
+    ASSERT_EQ(decode(text), reference::decode_base64(text)) << round;
   }
 }
 

@@ -1,5 +1,6 @@
-// The parser's block scans (sixteen bytes at a time, with an overlapping last block) against a
-// byte-by-byte reading, over random texts of every length around the block size.
+// The parser's block scans (sixteen bytes at a time, with an overlapping last block) and
+// percent-encoding against a byte-by-byte reading, over random texts of lengths around the
+// block size.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -50,6 +51,23 @@ TEST(UrlScan, BlockScansMatchByteByByte) {
     ASSERT_EQ(detail::find_first_of5(text, '/', '?', '#', '@', '\\'),
               std::min(text.find_first_of("/?#@\\"), text.size()))
         << text;
+    for (const auto set : {detail::kC0ControlSet, detail::kFragmentSet, detail::kQuerySet,
+                           detail::kSpecialQuerySet, detail::kPathSet, detail::kUserinfoSet}) {
+      std::string want;
+      for (const char c : text) {
+        if (detail::in_encode_set(static_cast<unsigned char>(c), set)) {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          want += '%';
+          want += kHex[static_cast<unsigned char>(c) >> 4];
+          want += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          want += c;
+        }
+      }
+      std::string got = "x";
+      detail::append_percent_encoded(got, text, set);
+      ASSERT_EQ(got, "x" + want) << text;
+    }
     bool tabs = false;
     bool high = false;
     detail::scan_input(text, tabs, high);

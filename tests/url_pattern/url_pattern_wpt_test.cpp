@@ -12,6 +12,7 @@
 
 #include "webshell/url/url.h"
 #include "webshell/url/url_pattern.h"
+#include "wpt_data.h"
 
 namespace {
 
@@ -28,51 +29,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Browsers encode an unpaired UTF-16 surrogate as U+FFFD; simdjson refuses it, so rewrite
-// those escapes before parsing.
-std::string replace_lone_surrogates(const std::string& json) {
-  auto hex_at = [&](std::size_t i, unsigned& v) {
-    if (i + 6 > json.size() || json[i] != '\\' || json[i + 1] != 'u') return false;
-    v = 0;
-    for (std::size_t k = i + 2; k < i + 6; ++k) {
-      const char c = json[k];
-      v <<= 4;
-      if (c >= '0' && c <= '9')
-        v |= c - '0';
-      else if (c >= 'a' && c <= 'f')
-        v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F')
-        v |= c - 'A' + 10;
-      else
-        return false;
-    }
-    return true;
-  };
-  std::string out;
-  out.reserve(json.size());
-  for (std::size_t i = 0; i < json.size();) {
-    unsigned v = 0;
-    if (json[i] == '\\' && i + 1 < json.size() && json[i + 1] == '\\') {
-      out += "\\\\";
-      i += 2;
-      continue;
-    }
-    if (hex_at(i, v) && v >= 0xD800 && v <= 0xDFFF) {
-      unsigned lo = 0;
-      if (v <= 0xDBFF && hex_at(i + 6, lo) && lo >= 0xDC00 && lo <= 0xDFFF) {
-        out.append(json, i, 12);
-        i += 12;
-      } else {
-        out += "\\uFFFD";
-        i += 6;
-      }
-      continue;
-    }
-    out.push_back(json[i++]);
-  }
-  return out;
 }
 
 std::map<std::string, std::string> read_expected_failures() {
@@ -316,9 +272,8 @@ std::string run_case(simdjson::dom::element entry) {
 }
 
 TEST(UrlPatternWpt, UrlPatternTestData) {
-  const std::string path = std::string(ORLIX_WPT_DIR) + "/urlpatterntestdata.json";
-  const std::string text = replace_lone_surrogates(read_file(path));
-  ASSERT_FALSE(text.empty()) << "cannot read " << path;
+  const std::string text = url_test::load_wpt_json("urlpatterntestdata.json");
+  ASSERT_FALSE(text.empty()) << "cannot read urlpatterntestdata.json in " << WPT_DIR;
   simdjson::dom::parser parser;
   simdjson::dom::array cases;
   ASSERT_EQ(parser.parse(text).get(cases), simdjson::SUCCESS);

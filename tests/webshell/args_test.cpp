@@ -148,5 +148,23 @@ TEST(Args, ParsesALargeBody) {
   EXPECT_EQ(string_member(args, "t"), big + "\xEF\xBF\xBD");
 }
 
+// A body handed over as a string is parsed where it lies when it has the padding spare, else
+// copied; either way the values outlive the text (run under ASan to see a stale view).
+TEST(Args, TakesOverItsTextWithOrWithoutSpareCapacity) {
+  const std::string json = R"({"s":"over fifteen characters long","n":18446744073709551616})";
+  std::string padded;
+  padded.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+  padded = json;
+  std::string tight = json;
+  tight.shrink_to_fit();
+  for (std::string* text : {&padded, &tight}) {
+    const Args args = Args::from_json_text(std::move(*text));
+    EXPECT_EQ(string_member(args, "s"), "over fifteen characters long");
+    double n = 0;
+    ASSERT_EQ((*args.get("n"))->get_double().get(n), simdjson::SUCCESS);
+    EXPECT_EQ(n, 18446744073709551616.0);
+  }
+}
+
 }  // namespace
 }  // namespace webshell

@@ -26,7 +26,7 @@ std::optional<std::string> decompress(std::string_view bytes) {
 
 TEST(Assets, RoundTripsSmallEmptyAndLargeFiles) {
   std::mt19937 random(7);
-  std::string noise(300 * 1024, '\0');  // larger than one output chunk, barely compressible
+  std::string noise(std::size_t{300} << 10, '\0');  // larger than one output chunk, barely compressible
   for (auto& c : noise) c = static_cast<char>(random());
   for (const std::string& text :
        {std::string(), std::string("<!doctype html><p>hi</p>\n"), noise}) {

@@ -163,6 +163,13 @@ void give_back(std::unique_ptr<simdjson::dom::parser> parser) {
   if (!spare_parser) spare_parser = std::move(parser);
 }
 
+// simdjson reads up to SIMDJSON_PADDING bytes past the end of the text; they need only be
+// allocated. A string read with that much spare capacity is parsed without a copy.
+void pad(std::string& text) {
+  if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING)
+    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+}
+
 }  // namespace
 
 Args::Args() = default;
@@ -172,7 +179,6 @@ Args& Args::operator=(Args&& other) noexcept {
     give_back(std::move(parser_));
     raw_ = std::move(other.raw_);
     parser_ = std::move(other.parser_);
-    text_ = std::move(other.text_);
     root_ = other.root_;
     error_ = std::move(other.error_);
   }
@@ -180,28 +186,41 @@ Args& Args::operator=(Args&& other) noexcept {
 }
 Args::~Args() { give_back(std::move(parser_)); }
 
-Args Args::from_json(std::string_view body) {
-  Args args;
-  args.parser_ = take_parser();
-  args.text_ = needs_mending(body) ? simdjson::padded_string(mend_surrogate_escapes(body))
-                                   : simdjson::padded_string(body);
-  auto parsed = args.parser_->parse(args.text_);
+// The parsed document lives in the parser (strings included), so the text is dropped on return.
+void Args::parse(std::string text) {
+  parser_ = take_parser();
+  if (needs_mending(text)) text = mend_surrogate_escapes(text);
+  pad(text);
+  auto parsed = parser_->parse(text.data(), text.size(), false);
   if (parsed.error() == simdjson::NUMBER_ERROR) {
-    args.text_ = simdjson::padded_string(widen_long_integers(args.text_));
-    parsed = args.parser_->parse(args.text_);
+    text = widen_long_integers(text);
+    pad(text);
+    parsed = parser_->parse(text.data(), text.size(), false);
   }
   if (parsed.error() == simdjson::UTF8_ERROR) {
-    args.error_ = "the arguments are not valid UTF-8 text";
+    error_ = "the arguments are not valid UTF-8 text";
   } else if (parsed.error() == simdjson::EMPTY) {
-    args.error_ = "the arguments are empty, not a JSON object";
+    error_ = "the arguments are empty, not a JSON object";
   } else if (parsed.error()) {
-    args.error_ = std::string("the arguments are not valid JSON (") +
-                  simdjson::error_message(parsed.error()) + ")";
+    error_ = std::string("the arguments are not valid JSON (") +
+             simdjson::error_message(parsed.error()) + ")";
   } else if (parsed.value_unsafe().type() != simdjson::dom::element_type::OBJECT) {
-    args.error_ = "the arguments are not a JSON object";
+    error_ = "the arguments are not a JSON object";
   } else {
-    args.root_ = parsed.value_unsafe();
+    root_ = parsed.value_unsafe();
   }
+}
+
+Args Args::from_json(std::string_view body) {
+  std::string text;
+  text.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  text.assign(body);
+  return from_json_text(std::move(text));
+}
+
+Args Args::from_json_text(std::string body) {
+  Args args;
+  args.parse(std::move(body));
   return args;
 }
 

@@ -14,7 +14,7 @@ std::optional<std::string> decompress_asset(const Asset& asset) {
   if (!state) return std::nullopt;
 
   std::string out;
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::array<std::uint8_t, std::size_t{64} << 10> chunk{};
   auto* next_in = reinterpret_cast<const std::uint8_t*>(asset.brotli.data());
   std::size_t available_in = asset.brotli.size();
   for (;;) {

@@ -2,6 +2,7 @@
 // web profile, the schemes, and the run of the main loop until the process ends.
 #include "gtk/application_gtk.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,14 @@ void set_default_icon(const std::vector<std::uint8_t>& rgba) {
   g_object_unref(icon);
 }
 
+// Call bodies of several MiB are read and parsed on GIO worker threads and freed on the UI
+// thread. glibc gives each thread that meets a busy arena a heap of its own, and every heap
+// keeps the large blocks freed into it, so a stream of large calls left one set of them
+// resident per worker. Two arenas bound that, at no measurable cost to the calls.
+// (A fixed mmap threshold, which would unmap each large block when freed, costs 4 MiB calls
+// about 15 % in page faults, so glibc's own threshold stays.)
+void share_malloc_arenas() { mallopt(M_ARENA_MAX, 2); }
+
 std::string display_name() {
   const char* display = std::getenv("DISPLAY");
   return display && *display ? display : "(DISPLAY is not set)";
@@ -102,6 +111,7 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 std::expected<Application, std::string> Builder::build(Config config) && {
   if (!g_application_id_is_valid(config.identifier.c_str()))
     return std::unexpected("\"" + config.identifier + "\" is not a valid application identifier");
+  share_malloc_arenas();
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected("cannot open the display " + display_name());
 

@@ -28,8 +28,8 @@ namespace {
 // Bodies up to this size are read and parsed at once on the UI thread (fast: WebKit holds
 // them in memory). A larger body is read and parsed by a GIO worker, so no call blocks the
 // loop for long.
-constexpr gsize kReadAtOnce = 256 * 1024;
-constexpr gsize kChunk = 1024 * 1024;
+constexpr gsize kReadAtOnce = gsize{256} << 10;
+constexpr gsize kChunk = gsize{1} << 20;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -38,22 +38,46 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
-  if (!headers) return std::nullopt;
-  const char* value = soup_message_headers_get_one(headers, name);
-  if (!value) return std::nullopt;
-  return std::string(value);
+// One header as the engine set it, or null; the text lives as long as the request.
+const char* header(SoupMessageHeaders* headers, const char* name) {
+  return headers ? soup_message_headers_get_one(headers, name) : nullptr;
+}
+
+// The bytes a body stream has left when it can tell (a seekable stream), else 0. nullopt when
+// the stream could not be put back where it was, so that no body is read short.
+std::optional<gsize> remaining_size(GInputStream* stream) {
+  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return 0;
+  GSeekable* seekable = G_SEEKABLE(stream);
+  const goffset at = g_seekable_tell(seekable);
+  const bool seen = g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr);
+  const goffset end = g_seekable_tell(seekable);
+  if (end != at && !g_seekable_seek(seekable, at, G_SEEK_SET, nullptr, nullptr))
+    return std::nullopt;
+  return seen && end > at ? static_cast<gsize>(end - at) : 0;
 }
 
 // Appends `stream` to `into` until its end or `limit` bytes; false, with `error`, when a read
-// fails. Reads start small and grow, so a tiny body costs no large buffer.
+// fails. A stream that tells its size is read into one buffer of that size; otherwise reads
+// start small and grow, so a tiny body costs no large buffer. The string keeps the spare
+// capacity that the JSON parser reads past the end, so the text is parsed where it lies.
 bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string& error) {
+  constexpr gsize kPadding = simdjson::SIMDJSON_PADDING;
   gsize read = 0;
   gsize chunk = 4096;
+  // One byte more than the size, so the read that sees the end needs no larger buffer.
+  const std::optional<gsize> size = remaining_size(stream);
+  if (!size) {
+    error = "the call's arguments could not be read: the body stream lost its place";
+    return false;
+  }
+  if (*size > 0) into.reserve(into.size() + std::min(*size, limit) + 1 + kPadding);
   while (read < limit) {
     const std::size_t used = into.size();
-    const gsize want = std::min(chunk, limit - read);
-    chunk = std::min(chunk * 2, kChunk);
+    if (into.capacity() <= used + kPadding) {
+      into.reserve(used + chunk + kPadding);
+      chunk = std::min(chunk * 2, kChunk);
+    }
+    const gsize want = std::min<gsize>(into.capacity() - used - kPadding, limit - read);
     into.resize(used + want);
     GError* failure = nullptr;
     const gssize n = g_input_stream_read(stream, into.data() + used, want, nullptr, &failure);
@@ -70,9 +94,9 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
   return true;
 }
 
-Args parse_body(bool raw, const std::string& body) {
+Args parse_body(bool raw, std::string& body) {
   if (raw) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
-  return Args::from_json(body);
+  return Args::from_json_text(std::move(body));
 }
 
 }  // namespace
@@ -120,7 +144,7 @@ CallType parse_call_type(std::string_view content_type) {
     if (equals == std::string_view::npos) continue;
     const std::string_view name = parameter.substr(0, equals);
     const std::string_view value = parameter.substr(equals + 1);
-    if (name == "key" && type.key.empty()) type.key = std::string(value);
+    if (name == "key" && type.key.empty()) type.key = value;
     if (name == "body" && value == "bytes") type.bytes = true;
   }
   return type;
@@ -138,7 +162,7 @@ struct CallBridge::Call {
   WebKitURISchemeRequest* request = nullptr;  // referenced until answered
   std::string command;
   std::string label;
-  std::optional<std::string> origin;
+  const char* origin = nullptr;  // in the request's headers, which live as long as it does
   bool raw = false;
   std::string body;
   std::optional<Args> args;  // set once the body is read and parsed
@@ -179,10 +203,8 @@ void CallBridge::register_scheme(WebKitWebContext* context) {
 }
 
 void CallBridge::refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
-                        const std::optional<std::string>& origin) {
-  Reply reply{status, "text/plain; charset=utf-8", valid_utf8(text), {}};
-  if (origin) reply.headers.emplace_back("Access-Control-Allow-Origin", *origin);
-  finish_request(request, std::move(reply));
+                        const char* origin) {
+  finish_call(request, status, false, valid_utf8(text), origin);
 }
 
 void CallBridge::handle(WebKitURISchemeRequest* request) {
@@ -190,11 +212,13 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     // Judge first, from what the engine tells us: the URL, the Origin it set, the web view.
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const std::optional<std::string> origin = header(headers, "Origin");
-    const std::optional<std::string> command = command_from_call_url(uri ? uri : "");
-    const std::optional<std::string> label =
+    const char* origin = header(headers, "Origin");
+    std::optional<std::string> command = command_from_call_url(uri ? uri : "");
+    std::optional<std::string> label =
         host_.label_of(webkit_uri_scheme_request_get_web_view(request));
-    if (!command || !label || !host_.config().access.allows(*command, *label, *label, origin)) {
+    const std::optional<std::string_view> caller =
+        origin ? std::optional<std::string_view>(origin) : std::nullopt;
+    if (!command || !label || !host_.config().access.allows(*command, *label, *label, caller)) {
       refuse(request, 403, bridge_error::not_allowed(command.value_or(uri ? uri : "")), origin);
       return;
     }
@@ -203,7 +227,8 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
       refuse(request, 405, "the command bridge takes POST requests only", origin);
       return;
     }
-    const CallType type = parse_call_type(header(headers, "Content-Type").value_or(""));
+    const char* content_type = header(headers, "Content-Type");
+    const CallType type = parse_call_type(content_type ? content_type : "");
     if (!same_bridge_key(type.key, host_.bridge_key())) {
       refuse(request, 400, "the call did not come through the script interface", origin);
       return;
@@ -211,8 +236,8 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
 
     auto call = std::make_shared<Call>();
     call->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-    call->command = *command;
-    call->label = *label;
+    call->command = std::move(*command);
+    call->label = std::move(*label);
     call->origin = origin;
     call->raw = type.bytes;
     queue_.push_back(call);
@@ -220,7 +245,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     read_body(call, webkit_uri_scheme_request_get_http_body(request));
   } catch (...) {  // nothing may escape into GLib; an unanswered request would hang the page
     try {
-      refuse(request, 500, "the command bridge failed", std::nullopt);
+      refuse(request, 500, "the command bridge failed", nullptr);
     } catch (...) {
     }
   }
@@ -272,27 +297,30 @@ void CallBridge::answer_ready_calls() {
   while (!queue_.empty() && queue_.front()->ready) {
     std::shared_ptr<Call> call = queue_.front();
     queue_.pop_front();
-    Reply reply{400, "text/plain; charset=utf-8", {}, {}};
-    if (call->origin) reply.headers.emplace_back("Access-Control-Allow-Origin", *call->origin);
+    unsigned status = 400;
+    bool json = false;
+    std::string body;
     try {
       if (call->read_error || !call->args) {
-        reply.body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
+        body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
       } else {
         auto answer = host_.run(call->command, call->label, *call->args);
-        reply.status = answer.status;
+        call->args.reset();  // the parsed arguments are done with before the reply is built
+        status = answer.status;
         if (answer.value.is_string()) {
-          reply.body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
+          body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
         } else {
-          reply.content_type = "application/json";
-          reply.body = json_text(answer.value);
+          json = true;
+          body = json_text(answer.value);
         }
       }
     } catch (...) {
-      reply.status = 500;
-      reply.body = "the command failed unexpectedly";
+      status = 500;
+      json = false;
+      body = "the command failed unexpectedly";
     }
     call->args.reset();
-    finish_request(call->request, std::move(reply));
+    finish_call(call->request, status, json, std::move(body), call->origin);
   }
   answering_ = false;
 }

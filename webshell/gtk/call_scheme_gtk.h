@@ -29,7 +29,7 @@ inline constexpr std::string_view kCallUrl = "webshell-ipc://localhost/";
 // JSON text and adds ";body=bytes" for raw bytes. A type of that form is CORS-safelisted, so
 // the engine adds no preflight work to each call, as it would for a header of our own.
 struct CallType {
-  std::string key;   // empty when the type carries none
+  std::string_view key;  // a view into the parsed text; empty when the type carries none
   bool bytes = false;
 };
 CallType parse_call_type(std::string_view content_type);
@@ -70,7 +70,7 @@ class CallBridge {
  private:
   struct Call;
   void refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
-              const std::optional<std::string>& origin);
+              const char* origin);
   void read_body(const std::shared_ptr<Call>& call, GInputStream* body);
   void answer_ready_calls();
 

@@ -14,8 +14,8 @@ namespace {
 
 // The raster formats pages may hand over; the loader's other modules (SVG, XPM, TGA, ...) are
 // not offered to page bytes.
-constexpr std::array<std::string_view, 7> kFormats{"png", "jpeg", "gif", "bmp", "ico", "webp",
-                                                   "tiff"};
+constexpr std::array<std::string_view, 7> kFormats{"png", "jpeg", "gif", "bmp",
+                                                   "ico", "webp", "tiff"};
 
 struct Prepared {
   std::string refusal;  // non-empty: decoding is stopped
@@ -23,9 +23,12 @@ struct Prepared {
 
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* prepared = static_cast<Prepared*>(data);
-  std::string_view name = "unknown";
+  std::string name = "unknown";
   if (GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader)) {
-    if (const char* n = gdk_pixbuf_format_get_name(format)) name = n;
+    if (gchar* n = gdk_pixbuf_format_get_name(format)) {  // a copy of the name
+      name = n;
+      g_free(n);
+    }
   }
   if (std::find(kFormats.begin(), kFormats.end(), name) == kFormats.end()) {
     prepared->refusal = "the image format " + std::string(name) + " is not accepted";
@@ -60,8 +63,7 @@ std::expected<modules::Image, std::string> ImageCodecGtk::decode(
   // In slices, so a refusal in the header stops the rest from being decoded.
   constexpr std::size_t kSlice = 64 * 1024;
   bool written = true;
-  for (std::size_t at = 0; at < bytes.size() && written && prepared.refusal.empty();
-       at += kSlice) {
+  for (std::size_t at = 0; at < bytes.size() && written && prepared.refusal.empty(); at += kSlice) {
     const std::size_t n = std::min(kSlice, bytes.size() - at);
     written = gdk_pixbuf_loader_write(loader, bytes.data() + at, n, &error);
   }
@@ -88,11 +90,11 @@ std::expected<modules::Image, std::string> ImageCodecGtk::decode(
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-    auto image = modules::blank_image(static_cast<std::uint64_t>(width),
-                                      static_cast<std::uint64_t>(height));
+    auto image =
+        modules::blank_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
     if (!image || !pixels || channels < (alpha ? 4 : 3)) {
-      result = std::unexpected(image ? "the bytes are not an image that can be read"
-                                     : image.error());
+      result =
+          std::unexpected(image ? "the bytes are not an image that can be read" : image.error());
     } else {
       // gdk-pixbuf keeps straight alpha, as image resources do; only the layout changes.
       std::uint8_t* out = image->rgba.data();

@@ -31,10 +31,9 @@ void on_activate(GtkMenuItem*, gpointer data) {
 
 GdkPixbuf* icon_pixbuf(const modules::Image& image) {
   GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                              static_cast<int>(image.width),
-                                              static_cast<int>(image.height),
-                                              static_cast<int>(image.width) * 4);
+  GdkPixbuf* full =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width) * 4);
   g_bytes_unref(bytes);
   if (!full) return nullptr;
   if (image.width == kIconSide && image.height == kIconSide) return full;
@@ -137,9 +136,7 @@ gboolean destroy_later(gpointer widget) {
 
 // A popup menu lives until it closes; an item's "activate" comes after "deactivate", so the
 // widget goes on idle.
-void on_deactivate(GtkMenuShell* menu, gpointer) {
-  g_idle_add(destroy_later, g_object_ref(menu));
-}
+void on_deactivate(GtkMenuShell* menu, gpointer) { g_idle_add(destroy_later, g_object_ref(menu)); }
 
 void on_bar_destroyed(GtkWidget*, gpointer data) {
   static_cast<MenuBackendGtk::Bar*>(data)->bar = nullptr;
@@ -162,14 +159,12 @@ GdkEvent* trigger_event(GdkWindow* over) {
 }  // namespace
 
 void MenuBackendGtk::show_popup(GtkWidget* menu, GdkWindow* over, const GdkRectangle& rect) {
-  g_object_ref_sink(menu);
+  // A GtkMenu is owned by its own popup window from the start; it is destroyed once closed.
   g_signal_connect(menu, "deactivate", G_CALLBACK(on_deactivate), nullptr);
   GdkEvent* event = trigger_event(over);
   gtk_menu_popup_at_rect(GTK_MENU(menu), over, &rect, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, event);
   gdk_event_free(event);
-  // The floating reference taken above is held by the shown menu until destroy_later.
-  g_object_unref(menu);
 }
 
 std::expected<void, std::string> MenuBackendGtk::popup(std::string_view window_label,
@@ -252,9 +247,8 @@ std::expected<void, std::string> MenuBackendGtk::set_window_menu(
   }
   bar->menu = std::move(menu);
   bar->activated = std::make_shared<modules::MenuActivated>(std::move(activated));
-  gtk_container_foreach(GTK_CONTAINER(bar->bar), [](GtkWidget* w, gpointer) {
-    gtk_widget_destroy(w);
-  }, nullptr);
+  gtk_container_foreach(
+      GTK_CONTAINER(bar->bar), [](GtkWidget* w, gpointer) { gtk_widget_destroy(w); }, nullptr);
   fill(GTK_MENU_SHELL(bar->bar), *bar->menu, bar->activated, bar->accelerators);
   gtk_widget_show_all(bar->bar);
   return {};
@@ -265,9 +259,8 @@ gboolean MenuBackendGtk::rebuild(gpointer data) {
   self->pending_ = 0;
   std::erase_if(self->bars_, [](const auto& bar) { return bar->bar == nullptr; });
   for (auto& bar : self->bars_) {
-    gtk_container_foreach(GTK_CONTAINER(bar->bar), [](GtkWidget* w, gpointer) {
-      gtk_widget_destroy(w);
-    }, nullptr);
+    gtk_container_foreach(
+        GTK_CONTAINER(bar->bar), [](GtkWidget* w, gpointer) { gtk_widget_destroy(w); }, nullptr);
     fill(GTK_MENU_SHELL(bar->bar), *bar->menu, bar->activated, bar->accelerators);
     gtk_widget_show_all(bar->bar);
   }

@@ -27,8 +27,7 @@ class MenuBackendGtk : public modules::MenuBackend {
   bool parses_accelerator(const std::string& accelerator) override;
 
   // Pops `menu` up at the pointer, over no window (tray icons).
-  void popup_at_pointer(std::shared_ptr<modules::MenuNode> menu,
-                        modules::MenuActivated activated);
+  void popup_at_pointer(std::shared_ptr<modules::MenuNode> menu, modules::MenuActivated activated);
 
   struct Bar {
     GtkWidget* bar = nullptr;  // nullptr once GTK destroyed it with its window

@@ -18,18 +18,47 @@ const char* reason_phrase(unsigned status) {
   }
 }
 
-}  // namespace
-
-void finish_request(WebKitURISchemeRequest* request, Reply reply) {
-  auto* body = new std::string(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer s) { delete static_cast<std::string*>(s); },
-                                             body);
+// A response whose body stream owns `text`. Short bodies are copied into the GBytes (one
+// allocation instead of two); longer ones are adopted as they are.
+WebKitURISchemeResponse* response_with_body(unsigned status, std::string text) {
+  constexpr std::size_t kCopiedBelow = 4096;
+  GBytes* bytes = nullptr;
+  if (text.size() < kCopiedBelow) {
+    bytes = g_bytes_new(text.data(), text.size());
+  } else {
+    auto* body = new std::string(std::move(text));
+    bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, body);
+  }
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  if (reply.status != 200)  // the default
-    webkit_uri_scheme_response_set_status(response, reply.status, reason_phrase(reply.status));
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  if (status != 200)  // the default
+    webkit_uri_scheme_response_set_status(response, status, reason_phrase(status));
+  return response;
+}
+
+}  // namespace
+
+void finish_call(WebKitURISchemeRequest* request, unsigned status, bool json, std::string body,
+                 const char* allow_origin) {
+  WebKitURISchemeResponse* response = response_with_body(status, std::move(body));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // WebKit takes the mime type from the response and shows pages only the header list.
+  webkit_uri_scheme_response_set_content_type(response, json ? "application/json" : "text/plain");
+  soup_message_headers_append(headers, "Content-Type",
+                              json ? "application/json" : "text/plain; charset=utf-8");
+  if (allow_origin)
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void finish_request(WebKitURISchemeRequest* request, Reply reply) {
+  WebKitURISchemeResponse* response = response_with_body(reply.status, std::move(reply.body));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (!reply.content_type.empty()) {
     // WebKit takes the mime type from here and shows pages only the header list, so the type
@@ -43,8 +72,6 @@ void finish_request(WebKitURISchemeRequest* request, Reply reply) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace webshell::gtk

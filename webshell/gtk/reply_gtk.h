@@ -19,4 +19,10 @@ struct Reply {
 
 void finish_request(WebKitURISchemeRequest* request, Reply reply);
 
+// The answer to a page call, finished with the least work per call: the body is handed over
+// without a copy, the type is "text/plain; charset=utf-8" or (json) "application/json", and
+// Access-Control-Allow-Origin names `allow_origin` when it is not null.
+void finish_call(WebKitURISchemeRequest* request, unsigned status, bool json, std::string body,
+                 const char* allow_origin);
+
 }  // namespace webshell::gtk

@@ -63,10 +63,9 @@ GVariant* pixmaps(const std::shared_ptr<const modules::Image>& icon) {
     modules::Image scaled;
     if (std::max(icon->width, icon->height) > kLargestIconSide) {
       GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-      GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon->width),
-                                                  static_cast<int>(icon->height),
-                                                  static_cast<int>(icon->width) * 4);
+      GdkPixbuf* full = gdk_pixbuf_new_from_bytes(
+          bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+          static_cast<int>(icon->height), static_cast<int>(icon->width) * 4);
       g_bytes_unref(bytes);
       const double scale =
           static_cast<double>(kLargestIconSide) / std::max(icon->width, icon->height);
@@ -135,16 +134,15 @@ class TrayIconGtk : public modules::TrayIcon {
   std::expected<void, std::string> publish() {
     static const GDBusInterfaceVTable vtable{on_method, on_property, nullptr, {}};
     GError* error = nullptr;
-    object_id_ = g_dbus_connection_register_object(connection_, kItemPath, item_interface(),
-                                                   &vtable, new std::shared_ptr<Link>(link_),
-                                                   free_link, &error);
+    object_id_ =
+        g_dbus_connection_register_object(connection_, kItemPath, item_interface(), &vtable,
+                                          new std::shared_ptr<Link>(link_), free_link, &error);
     if (!object_id_) return std::unexpected("cannot publish the tray icon: " + take_error(error));
     // The watcher answers later; a refusal then is only logged, the icon stays usable.
-    g_dbus_connection_call(connection_, kWatcher, kWatcherPath, kWatcher,
-                           "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", g_dbus_connection_get_unique_name(connection_)),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, on_registered,
-                           nullptr);
+    g_dbus_connection_call(
+        connection_, kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", g_dbus_connection_get_unique_name(connection_)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, on_registered, nullptr);
     return {};
   }
 
@@ -221,8 +219,8 @@ class TrayIconGtk : public modules::TrayIcon {
   }
 
   void signal(const char* name, GVariant* parameters) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, name,
-                                  parameters, nullptr);
+    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, name, parameters,
+                                  nullptr);
   }
 
   void click(const char* button, gint32 x, gint32 y) {
@@ -233,7 +231,8 @@ class TrayIconGtk : public modules::TrayIcon {
     auto activated = activated_;
     auto clicked = clicked_;
     if (pop) menus_.popup_at_pointer(menu, activated);
-    if (clicked) clicked(modules::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
+    if (clicked)
+      clicked(modules::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
   }
 
   GDBusConnection* connection_;
@@ -255,8 +254,8 @@ std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::c
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address)
-    return std::unexpected(std::string(kNoHost) + "there is no session bus (" +
-                           take_error(error) + ")");
+    return std::unexpected(std::string(kNoHost) + "there is no session bus (" + take_error(error) +
+                           ")");
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -268,8 +267,8 @@ std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::c
                            take_error(error) + ")");
   GVariant* reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+      "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      kBusTimeoutMs, nullptr, &error);
   gboolean watched = FALSE;
   if (reply) {
     g_variant_get(reply, "(b)", &watched);

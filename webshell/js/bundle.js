@@ -61,6 +61,8 @@
   // JSON.stringify writes a lone surrogate as an escape ("\ud800"); it becomes U+FFFD here,
   // so the shell receives well-formed text. Pairs stay as they are.
   function wellFormed(json) {
+    // One scan for a backslash (fast) settles most calls; the surrogate scans come only after.
+    if (apply(indexOf, json, ["\\"]) < 0) return json;
     if (apply(indexOf, json, ["\\ud"]) < 0 && apply(indexOf, json, ["\\uD"]) < 0) return json;
     let out = "";
     let copied = 0;

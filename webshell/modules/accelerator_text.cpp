@@ -71,12 +71,24 @@ std::string key(std::string_view part) {
     return "F" + std::to_string(number);
   }
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> named{{
-      {"enter", "Return"},      {"return", "Return"},     {"escape", "Escape"},
-      {"esc", "Escape"},        {"space", "space"},       {"tab", "Tab"},
-      {"backspace", "BackSpace"}, {"delete", "Delete"},   {"del", "Delete"},
-      {"insert", "Insert"},     {"home", "Home"},         {"end", "End"},
-      {"pageup", "Page_Up"},    {"pagedown", "Page_Down"}, {"up", "Up"},
-      {"down", "Down"},         {"left", "Left"},         {"right", "Right"},
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"space", "space"},
+      {"tab", "Tab"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"del", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Page_Up"},
+      {"pagedown", "Page_Down"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
   }};
   for (const auto& [page, gtk] : named)
     if (name == page) return std::string(gtk);

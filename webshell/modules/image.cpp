@@ -11,7 +11,8 @@ std::expected<void, std::string> check_image_size(std::uint64_t width, std::uint
                            std::to_string(kMaxImageSide) + " pixels");
   // Both sides are at most 2^14 here, so the product cannot overflow.
   if (width * height * 4 > kMaxImageBytes)
-    return std::unexpected("an image of " + size + " is too large: its pixels would take more than " +
+    return std::unexpected("an image of " + size +
+                           " is too large: its pixels would take more than " +
                            std::to_string(kMaxImageBytes >> 20) + " MiB");
   return {};
 }

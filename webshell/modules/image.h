@@ -12,6 +12,9 @@ namespace webshell::modules {
 // No image side beyond this, and no image whose pixels take more than kMaxImageBytes.
 inline constexpr std::uint64_t kMaxImageSide = 16384;
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{256} << 20;
+// The pixels go back to a page as a JSON array of numbers, which costs some twenty times
+// their size while the answer is made; larger images can be made and used, not read back.
+inline constexpr std::uint64_t kMaxReadableImageBytes = std::uint64_t{16} << 20;
 // Encoded images (bytes from a page or a file) are refused beyond this.
 inline constexpr std::uint64_t kMaxEncodedImageBytes = std::uint64_t{64} << 20;
 

@@ -21,9 +21,8 @@ std::string not_supported(const Invocation& call) {
 
 CommandResult keep(const Invocation& call, ModuleContext& context, Image image) {
   auto shared = std::make_shared<const Image>(std::move(image));
-  return nlohmann::json(context.resources.add(call.webview_label,
-                                              std::const_pointer_cast<Image>(shared),
-                                              std::string(kImage)));
+  return nlohmann::json(context.resources.add(
+      call.webview_label, std::const_pointer_cast<Image>(shared), std::string(kImage)));
 }
 
 // {width, height, rgba?}: a transparent image, or one with the given pixels.
@@ -98,6 +97,10 @@ CommandResult rgba(const Invocation& call, ModuleContext& context) {
   if (!context.platform.native_ui().images) return std::unexpected(not_supported(call));
   auto image = image_of(call, context);
   if (!image) return std::unexpected(image.error());
+  if ((*image)->rgba.size() > kMaxReadableImageBytes)
+    return std::unexpected(std::string(call.command) + ": the pixels of an image larger than " +
+                           std::to_string(kMaxReadableImageBytes >> 20) +
+                           " MiB are not handed out");
   return nlohmann::json((*image)->rgba);
 }
 

@@ -18,17 +18,21 @@ namespace webshell::modules {
 
 enum class MenuKind { menu, submenu, item, check, icon, separator };
 
+// Levels of submenus a menu may hold.
+inline constexpr std::size_t kMaxMenuDepth = 16;
+
 struct MenuNode {
   MenuKind kind = MenuKind::item;
   std::string owner;  // the web view that made it; activations are reported there
   std::string id;     // the page's name for it, reported on activation
   std::string text;
   bool enabled = true;
-  bool checked = false;                   // check items
-  std::optional<std::string> accelerator; // GTK's syntax ("<Control><Shift>n")
-  std::string accelerator_text;           // as the page wrote it
-  std::shared_ptr<const Image> icon;      // icon items
+  bool checked = false;                          // check items
+  std::optional<std::string> accelerator;        // GTK's syntax ("<Control><Shift>n")
+  std::string accelerator_text;                  // as the page wrote it
+  std::shared_ptr<const Image> icon;             // icon items
   std::vector<std::shared_ptr<MenuNode>> items;  // menus and submenus
+  std::weak_ptr<MenuNode> parent;                // the menu or submenu that holds it
 };
 
 // Called when the user activates an item (after a check item's mark has been flipped by the

@@ -44,19 +44,20 @@ bool has_text(const MenuNode& node) {
   return node.kind != MenuKind::menu && node.kind != MenuKind::separator;
 }
 
-// Whether `inner` is `outer` or lies somewhere inside it.
-bool contains(const MenuNode& outer, const MenuNode* inner) {
-  if (&outer == inner) return true;
-  return std::any_of(outer.items.begin(), outer.items.end(),
-                     [&](const Node& item) { return contains(*item, inner); });
+// The levels of submenus under `node` (0 for an item or an empty menu). Trees are never
+// deeper than kMaxMenuDepth, so the recursion is bounded.
+std::size_t height(const MenuNode& node) {
+  std::size_t levels = 0;
+  for (const Node& item : node.items) levels = std::max(levels, height(*item) + 1);
+  return levels;
 }
 
 std::expected<Node, std::string> node_at(const Invocation& call, ModuleContext& context,
                                          std::string_view key) {
   auto id = required_id(call, key);
   if (!id) return std::unexpected(id.error());
-  auto node = context.resources.use<MenuNode>(call.webview_label, *id, kMenu,
-                                              "a menu or menu item");
+  auto node =
+      context.resources.use<MenuNode>(call.webview_label, *id, kMenu, "a menu or menu item");
   if (!node) return fail(call, node.error());
   return *node;
 }
@@ -76,7 +77,8 @@ std::uint64_t handle_for(const Invocation& call, ModuleContext& context, const N
 }
 
 nlohmann::json item_json(const Invocation& call, ModuleContext& context, const Node& node) {
-  return {{"rid", handle_for(call, context, node)}, {"kind", menu_kind_name(node->kind)},
+  return {{"rid", handle_for(call, context, node)},
+          {"kind", menu_kind_name(node->kind)},
           {"id", node->id}};
 }
 
@@ -112,24 +114,36 @@ std::expected<std::shared_ptr<const Image>, std::string> image_at(const Invocati
   return std::shared_ptr<const Image>(*image);
 }
 
-// Checks that every one of `ids` may go into `target`, and gives their nodes.
+// Checks that every one of `ids` may go into `target`, and gives their nodes. Menus stay
+// trees (an item is in one menu at a time) no deeper than kMaxMenuDepth, so showing one is
+// linear in its size.
 std::expected<std::vector<Node>, std::string> insertable(const Invocation& call,
                                                          ModuleContext& context,
-                                                         const MenuNode& target) {
+                                                         const Node& target) {
   auto ids = resource_args::required_ids(call, "items");
   if (!ids) return std::unexpected(ids.error());
+  std::size_t depth = 0;  // of `target` below its top menu
+  for (Node up = target->parent.lock(); up; up = up->parent.lock()) ++depth;
   std::vector<Node> nodes;
   for (std::uint64_t id : *ids) {
-    auto node = context.resources.use<MenuNode>(call.webview_label, id, kMenu,
-                                                "a menu or menu item");
+    auto node =
+        context.resources.use<MenuNode>(call.webview_label, id, kMenu, "a menu or menu item");
     if (!node) return fail(call, node.error());
     if ((*node)->kind == MenuKind::menu)
       return fail(call, "a menu cannot be an item; make it a submenu");
-    if (contains(**node, &target))
-      return fail(call, "a submenu cannot be put inside itself");
+    for (Node up = target; up; up = up->parent.lock())
+      if (up == *node) return fail(call, "a submenu cannot be put inside itself");
+    if (!(*node)->parent.expired() || std::find(nodes.begin(), nodes.end(), *node) != nodes.end())
+      return fail(call, "the item is in a menu already; remove it from there first");
+    if (depth + 1 + height(**node) > kMaxMenuDepth)
+      return fail(call, "menus may nest at most " + std::to_string(kMaxMenuDepth) + " deep");
     nodes.push_back(*node);
   }
   return nodes;
+}
+
+void adopt(const Node& menu, const std::vector<Node>& items) {
+  for (const Node& item : items) item->parent = menu;
 }
 
 CommandResult put(const Invocation& call, ModuleContext& context,
@@ -137,15 +151,16 @@ CommandResult put(const Invocation& call, ModuleContext& context,
   if (!backend(context)) return std::unexpected(not_supported(call));
   auto target = container_at(call, context);
   if (!target) return std::unexpected(target.error());
-  auto nodes = insertable(call, context, **target);
+  auto nodes = insertable(call, context, *target);
   if (!nodes) return std::unexpected(nodes.error());
   const std::size_t at = where(**target);
   if (at > (*target)->items.size())
-    return invalid(call, "position",
-                   "beyond the end of the menu (" + std::to_string((*target)->items.size()) +
-                       " items)");
+    return invalid(
+        call, "position",
+        "beyond the end of the menu (" + std::to_string((*target)->items.size()) + " items)");
   auto& items = (*target)->items;
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), nodes->begin(), nodes->end());
+  adopt(*target, *nodes);
   backend(context)->changed();
   return nlohmann::json(nullptr);
 }
@@ -158,8 +173,7 @@ CommandResult make(const Invocation& call, ModuleContext& context) {
   if (!kind_text) return std::unexpected(kind_text.error());
   auto kind = menu_kind_from_name(*kind_text);
   if (!kind)
-    return invalid(call, "kind",
-                   "expected Menu, Submenu, MenuItem, Check, Icon or Separator");
+    return invalid(call, "kind", "expected Menu, Submenu, MenuItem, Check, Icon or Separator");
   auto node = std::make_shared<MenuNode>();
   node->kind = *kind;
   node->owner = std::string(call.webview_label);
@@ -198,8 +212,9 @@ CommandResult make(const Invocation& call, ModuleContext& context) {
   std::vector<Node> items;
   if (given && *given && !(*given)->is_null()) {
     if (!holds_items(*node)) return invalid(call, "items", "only menus and submenus have items");
-    auto nodes = insertable(call, context, *node);
+    auto nodes = insertable(call, context, node);
     if (!nodes) return std::unexpected(nodes.error());
+    adopt(node, *nodes);
     node->items = std::move(*nodes);
   }
   const auto rid = context.resources.add(call.webview_label, node, std::string(kMenu));
@@ -236,8 +251,10 @@ CommandResult make_default(const Invocation& call, ModuleContext& context) {
       item(MenuKind::item, owner, "paste", "Paste", "CmdOrCtrl+V", "<Control>v"),
       item(MenuKind::item, owner, "select_all", "Select All", "CmdOrCtrl+A", "<Control>a"),
   };
+  adopt(edit, edit->items);
   auto menu = item(MenuKind::menu, owner, "", "");
   menu->items = {edit};
+  adopt(menu, menu->items);
   const auto rid = context.resources.add(call.webview_label, menu, std::string(kMenu));
   menu->id = std::to_string(rid);
   return nlohmann::json{{"rid", rid}, {"id", menu->id}, {"kind", "Menu"}};
@@ -270,6 +287,7 @@ CommandResult remove(const Invocation& call, ModuleContext& context) {
   auto& items = (*target)->items;
   auto it = std::find(items.begin(), items.end(), *node);
   if (it == items.end()) return fail(call, "the item is not in this menu");
+  (*it)->parent.reset();
   items.erase(it);
   backend(context)->changed();
   return nlohmann::json(nullptr);
@@ -285,6 +303,7 @@ CommandResult remove_at(const Invocation& call, ModuleContext& context) {
   auto& items = (*target)->items;
   if (*position >= items.size()) return nlohmann::json(nullptr);
   Node node = items[static_cast<std::size_t>(*position)];
+  node->parent.reset();
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
   backend(context)->changed();
   return item_json(call, context, node);
@@ -502,12 +521,18 @@ CommandResult set_icon(const Invocation& call, ModuleContext& context) {
 
 std::string_view menu_kind_name(MenuKind kind) {
   switch (kind) {
-    case MenuKind::menu: return "Menu";
-    case MenuKind::submenu: return "Submenu";
-    case MenuKind::item: return "MenuItem";
-    case MenuKind::check: return "Check";
-    case MenuKind::icon: return "Icon";
-    case MenuKind::separator: return "Separator";
+    case MenuKind::menu:
+      return "Menu";
+    case MenuKind::submenu:
+      return "Submenu";
+    case MenuKind::item:
+      return "MenuItem";
+    case MenuKind::check:
+      return "Check";
+    case MenuKind::icon:
+      return "Icon";
+    case MenuKind::separator:
+      return "Separator";
   }
   return "MenuItem";
 }
@@ -530,8 +555,8 @@ MenuActivated menu_activation(ModuleContext& context) {
     }
     nlohmann::json payload{{"id", item->id}, {"rid", nullptr}};
     if (auto rid = resources->handle_of(item->owner, item.get())) payload["rid"] = *rid;
-    events->emit(kMenuActivatedEvent, payload.dump(-1, ' ', false,
-                                                   nlohmann::json::error_handler_t::replace),
+    events->emit(kMenuActivatedEvent,
+                 payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                  item->owner);
   };
 }

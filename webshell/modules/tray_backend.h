@@ -22,8 +22,8 @@ struct TrayState {
   std::optional<std::string> title;
   bool visible = true;
   bool menu_on_left_click = true;
-  bool icon_as_template = false;           // a macOS notion: kept, without effect here
-  std::optional<std::string> temp_dir_path; // kept; icons travel as pixels, not files
+  bool icon_as_template = false;             // a macOS notion: kept, without effect here
+  std::optional<std::string> temp_dir_path;  // kept; icons travel as pixels, not files
 };
 
 struct TrayClick {

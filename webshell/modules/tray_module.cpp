@@ -122,8 +122,7 @@ std::optional<std::pair<ResourceTable::Id, std::shared_ptr<TrayEntry>>> find_id(
     const Invocation& call, ModuleContext& context, std::string_view id) {
   for (const auto& held : context.resources.all_of_kind(kTray)) {
     auto entry = std::static_pointer_cast<TrayEntry>(held.resource);
-    if (held.owner == call.webview_label && entry->state.id == id)
-      return std::pair{held.id, entry};
+    if (held.owner == call.webview_label && entry->state.id == id) return std::pair{held.id, entry};
   }
   return std::nullopt;
 }
@@ -255,15 +254,14 @@ std::function<void(const TrayClick&)> tray_click_reporter(ModuleContext& context
                                                           std::string tray_id) {
   EventHub* events = &context.events;
   ResourceTable* resources = &context.resources;
-  return [events, resources, owner = std::string(webview), id = std::move(tray_id)](
-             const TrayClick& click) {
+  return [events, resources, owner = std::string(webview),
+          id = std::move(tray_id)](const TrayClick& click) {
     nlohmann::json payload{{"id", id},
                            {"rid", nullptr},
                            {"button", click.button},
                            {"position", to_json(click.position)}};
     for (const auto& held : resources->all_of_kind(kTray))
-      if (held.owner == owner &&
-          std::static_pointer_cast<TrayEntry>(held.resource)->state.id == id)
+      if (held.owner == owner && std::static_pointer_cast<TrayEntry>(held.resource)->state.id == id)
         payload["rid"] = held.id;
     events->emit(kTrayClickEvent,
                  payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), owner);

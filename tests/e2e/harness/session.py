@@ -148,7 +148,6 @@ class Session:
             "no_proxy": "127.0.0.1,localhost,::1",
             "NO_PROXY": "127.0.0.1,localhost,::1",
             "ORLIX_RECORD_LOG": self.recorders.log_path,
-            "WEBSHELL_TEST_CERT": config.cert_paths()[0],
         })
         return env
 

@@ -102,7 +102,9 @@ class ImageTest(ShellTestCase):
 MENU_PAGE = """
   const M = (c, a) => E2E.invoke("plugin:menu|" + c, a);
   await E2E.listen(%(event)s, e => E2E.report("activated-" + e.payload.id, e.payload));
-  const first = (await M("new", {kind: "MenuItem", id: "first", text: "First item"})).value;
+  const made = await M("new", {kind: "MenuItem", id: "first", text: "First item"});
+  if (!made.ok) return await E2E.report("popped", {popped: made});
+  const first = made.value;
   const mark = (await M("new", {kind: "Check", id: "mark", text: "Mark"})).value;
   const menu = (await M("new", {kind: "Menu", items: [first.rid, mark.rid]})).value;
   const popped = await M("popup", {rid: menu.rid, at: {x: 40, y: 40}});
@@ -172,13 +174,18 @@ class MenuTest(ShellTestCase):
 
 TRAY_PAGE = """
   const T = (c, a) => E2E.invoke("plugin:tray|" + c, a);
-  await E2E.listen(%(event)s, e => E2E.report("click", e.payload));
+  await E2E.listen(%(event)s, e => E2E.report("click-" + e.payload.button, e.payload));
+  await E2E.listen(%(menu_event)s, e => E2E.report("activated-" + e.payload.id, e.payload));
   const icon = await E2E.invoke("plugin:image|from_bytes", {bytes: %(png)s});
   const made = await T("new", {id: "writing", icon: icon.value, tooltip: "Tip", title: "Writer"});
   const twice = await T("new", {id: "writing"});
   await E2E.report("tray", {made, twice});
-  await E2E.gate("change");
   const rid = made.value.rid;
+  await E2E.gate("menu");
+  const item = (await E2E.invoke("plugin:menu|new", {kind: "MenuItem", id: "show", text: "Show"})).value;
+  const menu = (await E2E.invoke("plugin:menu|new", {kind: "Menu", items: [item.rid]})).value;
+  await E2E.report("menu", await T("set_menu", {rid, menu: menu.rid}));
+  await E2E.gate("change");
   const changed = [await T("set_title", {rid, title: "Changed"}),
                    await T("set_visible", {rid, visible: false}),
                    await T("set_show_menu_on_left_click", {rid, onLeft: false})];
@@ -221,7 +228,8 @@ class TrayTest(ShellTestCase):
     def test_icon_registers_changes_reports_clicks_and_goes(self):
         watcher = self.start_watcher()
         self.site.add(DEFAULT_PANEL, script_page(TRAY_PAGE % {
-            "event": js(TRAY_EVENT), "png": js(list(png(2, 2, PIXELS)))}))
+            "event": js(TRAY_EVENT), "menu_event": js(MENU_EVENT),
+            "png": js(list(png(2, 2, PIXELS)))}))
         shell, wid = self.start_with_window()
         report = self.wait_report("tray")
         self.assertTrue(report["made"]["ok"], report)
@@ -240,9 +248,22 @@ class TrayTest(ShellTestCase):
         self.assertRegex(pixmap, r"\(2, 2, \[byte 0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0xff")
 
         self.item_call(service, "org.kde.StatusNotifierItem.Activate", "12", "34")
-        click = self.wait_report("click")
+        click = self.wait_report("click-Left")
         self.assertEqual(click, {"id": "writing", "rid": report["made"]["value"]["rid"],
                                  "button": "Left", "position": {"x": 12, "y": 34}})
+
+        # With a menu, the host's ContextMenu request pops it up at the pointer.
+        self.site.open_gate("menu")
+        self.assertEqual(self.wait_report("menu"), {"ok": True, "value": None})
+        subprocess.run(["xdotool", "mousemove", "300", "300"], env=self.env, check=True)
+        self.item_call(service, "org.kde.StatusNotifierItem.ContextMenu", "300", "300")
+        self.assertEqual(self.wait_report("click-Right")["position"], {"x": 300, "y": 300})
+
+        def clicked():
+            subprocess.run(["xdotool", "mousemove", "330", "312", "click", "1"], env=self.env,
+                           check=True)
+            return self.site.reports("activated-show")
+        wait_for(clicked, 30, "the tray menu's activation", interval=0.5)
 
         self.site.open_gate("change")
         changed = self.wait_report("changed")

@@ -20,6 +20,10 @@ class Args {
   // Parses a JSON body. Lone-surrogate escapes (\uD800 without its pair, a low surrogate
   // alone) are mended to U+FFFD before parsing, so such text is never rejected.
   static Args from_json(std::string_view body);
+  // The same, for a body already held in a string: the text is parsed where it lies when the
+  // string has simdjson::SIMDJSON_PADDING bytes of spare capacity (else it is copied once), and
+  // it is released once parsed, so a large body is never held twice.
+  static Args from_json_text(std::string body);
   // A body that reached the bridge as raw bytes rather than JSON text.
   static Args from_bytes(std::vector<std::uint8_t> bytes);
 
@@ -38,8 +42,9 @@ class Args {
  private:
   Args();
   std::optional<std::vector<std::uint8_t>> raw_;
+  void parse(std::string text);
+
   std::unique_ptr<simdjson::dom::parser> parser_;
-  simdjson::padded_string text_;
   simdjson::dom::element root_;
   std::string error_;  // non-empty when the JSON body did not parse to an object
 };

@@ -62,15 +62,48 @@ constexpr char kHexUpper[] = "0123456789ABCDEF";
 const std::array<std::uint8_t, 256> kEncodeSets = make_encode_sets();
 const std::array<std::uint16_t, 256> kByteClasses = make_byte_classes(make_encode_sets());
 
+namespace {
+
+// The first index from `i` on whose byte may be in the C0 control, fragment, query or
+// special-query set: below 0x21, above 0x7E, or one of " # < > ' `. Sixteen bytes at a time.
+std::size_t skip_plain_query_bytes(std::string_view in, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i backtick = _mm_set1_epi8('`');
+  for (; i + 16 <= in.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
+    hit =
+        _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, backtick)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  return i;
+}
+
+}  // namespace
+
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set) {
+  const bool small_set =
+      (set & (kC0ControlSet | kFragmentSet | kQuerySet | kSpecialQuerySet)) == set;
   std::size_t run = 0;
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  for (std::size_t i = small_set ? skip_plain_query_bytes(in, 0) : 0; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (!in_encode_set(c, set)) continue;
     out.append(in.data() + run, i - run);
     const char esc[3] = {'%', kHexUpper[c >> 4], kHexUpper[c & 0xF]};
     out.append(esc, 3);
     run = i + 1;
+    if (small_set) i = skip_plain_query_bytes(in, i + 1) - 1;
   }
   out.append(in.data() + run, in.size() - run);
 }

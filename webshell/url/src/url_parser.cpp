@@ -23,7 +23,6 @@ enum class State {
   path_or_authority,
   relative,
   relative_slash,
-  special_authority_slashes,
   special_authority_ignore_slashes,
   authority,
   host,
@@ -104,6 +103,11 @@ bool is_double_dot(std::string_view s) {
 }
 
 bool is_c0_or_space(unsigned char c) { return c <= 0x20; }
+
+bool is_file(std::string_view scheme) {
+  return scheme.size() == 4 && scheme[0] == 'f' && scheme[1] == 'i' && scheme[2] == 'l' &&
+         scheme[3] == 'e';
+}
 bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // The input as the state machine reads it: trimmed (without a url), tab and newline removed,
@@ -188,7 +192,7 @@ struct Parser {
     std::string& path = url.path_;
     if (path.empty()) return;
     const std::size_t last = path.rfind('/');
-    if (url.scheme_ == "file" && last == 0 &&
+    if (is_file(url.scheme_) && last == 0 &&
         is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
       return;
     }
@@ -209,6 +213,49 @@ struct Parser {
   bool fail(const char* message) {
     error = message;
     return false;
+  }
+
+  // The input from `from` up to (not including) `to`.
+  std::string_view slice(std::ptrdiff_t from, std::ptrdiff_t to) const {
+    return in.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  }
+
+  // An empty query or fragment, to be read next.
+  void enter_query(State& state) {
+    url.query_.emplace();
+    state = State::query;
+  }
+  void enter_fragment(State& state) {
+    url.fragment_.emplace();
+    state = State::fragment;
+  }
+  // Where `c` is "?" or "#", starts the query or the fragment; false for any other byte. Ends
+  // every path, so it is kept inline in the state machine (too large for GCC to inline it).
+  [[gnu::always_inline]] bool enter_query_or_fragment(int c, State& state) {
+    if (c == '?') {
+      enter_query(state);
+    } else if (c == '#') {
+      enter_fragment(state);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The base's userinfo, host and port, for a reference relative to it.
+  void take_base_authority() {
+    url.username_ = base->username_;
+    url.password_ = base->password_;
+    url.host_ = base->host_;
+    url.port_ = base->port_;
+  }
+
+  // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
+  bool take_host(std::string_view buffer) {
+    auto host = detail::parse_host(buffer, !special);
+    if (!host) return fail(host.error());
+    url.host_ = std::move(*host);
+    return true;
   }
 
   // Runs the state machine; false on failure (`error` says why).
@@ -259,7 +306,7 @@ struct Parser {
                   scheme == "file") {
                 return true;
               }
-              if (url.scheme_ == "file" && url.host_ && url.host_->empty()) return true;
+              if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return true;
             }
             url.scheme_.assign(scheme);
             special = new_special;
@@ -268,7 +315,7 @@ struct Parser {
               return true;
             }
             p = q;
-            if (url.scheme_ == "file") {
+            if (is_file(url.scheme_)) {
               state = State::file;
             } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
               state = State::special_relative_or_authority;
@@ -302,8 +349,7 @@ struct Parser {
             url.path_ = base->path_;
             url.opaque_path_ = true;
             url.query_ = base->query_;
-            url.fragment_.emplace();
-            state = State::fragment;
+            enter_fragment(state);
           } else if (base->scheme_ != "file") {
             state = State::relative;
             --p;
@@ -338,19 +384,10 @@ struct Parser {
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
           } else {
-            url.username_ = base->username_;
-            url.password_ = base->password_;
-            url.host_ = base->host_;
-            url.port_ = base->port_;
+            take_base_authority();
             url.path_ = base->path_;
             url.query_ = base->query_;
-            if (c == '?') {
-              url.query_.emplace();
-              state = State::query;
-            } else if (c == '#') {
-              url.fragment_.emplace();
-              state = State::fragment;
-            } else if (c != kEof) {
+            if (!enter_query_or_fragment(c, state) && c != kEof) {
               url.query_.reset();
               shorten_path();
               state = State::path;
@@ -365,21 +402,8 @@ struct Parser {
           } else if (c == '/') {
             state = State::authority;
           } else {
-            url.username_ = base->username_;
-            url.password_ = base->password_;
-            url.host_ = base->host_;
-            url.port_ = base->port_;
+            take_base_authority();
             state = State::path;
-            --p;
-          }
-          break;
-
-        case State::special_authority_slashes:
-          if (c == '/' && at(p + 1) == '/') {
-            state = State::special_authority_ignore_slashes;
-            ++p;
-          } else {
-            state = State::special_authority_ignore_slashes;
             --p;
           }
           break;
@@ -403,8 +427,7 @@ struct Parser {
             last_at = q++;
           }
           const std::ptrdiff_t host_start = last_at + 1 > p ? last_at + 1 : p;
-          const std::uint16_t classes = detail::byte_classes(in.substr(
-              static_cast<std::size_t>(host_start), static_cast<std::size_t>(q - host_start)));
+          const std::uint16_t classes = detail::byte_classes(slice(host_start, q));
           // The common case: a special URL's plain host without userinfo or port, parsed here
           // without going through the host state.
           if (last_at < 0 && special && !has_override &&
@@ -412,9 +435,7 @@ struct Parser {
                   0) {
             if (q == p) return fail("missing host");
             std::string& host = url.host_.emplace();
-            const char* host_error = detail::parse_plain_special_host(
-                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)), classes,
-                host);
+            const char* host_error = detail::parse_plain_special_host(slice(p, q), classes, host);
             if (host_error != nullptr) return fail(host_error);
             // The path start state of a special URL, in one step.
             reserve_path(q);
@@ -423,8 +444,7 @@ struct Parser {
             break;
           }
           if (last_at >= 0) {
-            const std::string_view userinfo =
-                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(last_at - p));
+            const std::string_view userinfo = slice(p, last_at);
             const std::size_t colon = userinfo.find(':');
             detail::append_percent_encoded(url.username_, userinfo.substr(0, colon),
                                            detail::kUserinfoSet);
@@ -443,7 +463,7 @@ struct Parser {
 
         case State::host:
         case State::hostname: {
-          if (has_override && url.scheme_ == "file") {
+          if (has_override && is_file(url.scheme_)) {
             --p;
             state = State::file_host;
             break;
@@ -460,25 +480,23 @@ struct Parser {
             }
             ++q;
           }
-          const std::string_view buffer =
-              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
-          if (q < n && in[static_cast<std::size_t>(q)] == ':') {
+          const std::string_view buffer = slice(p, q);
+          const bool port_follows = q < n && in[static_cast<std::size_t>(q)] == ':';
+          if (port_follows) {
             if (buffer.empty()) return fail("missing host");
             if (has_override && override_state == State::hostname) return fail("invalid host");
-            auto host = detail::parse_host(buffer, !special);
-            if (!host) return fail(host.error());
-            url.host_ = std::move(*host);
-            state = State::port;
-            p = q;
           } else {
             if (special && buffer.empty()) return fail("missing host");
             if (has_override && buffer.empty() &&
                 (!url.username_.empty() || !url.password_.empty() || url.port_)) {
               return fail("invalid host");
             }
-            auto host = detail::parse_host(buffer, !special);
-            if (!host) return fail(host.error());
-            url.host_ = std::move(*host);
+          }
+          if (!take_host(buffer)) return false;
+          if (port_follows) {
+            state = State::port;
+            p = q;
+          } else {
             state = State::path_start;
             if (has_override) return true;
             p = q - 1;
@@ -521,17 +539,11 @@ struct Parser {
           url.host_.emplace();
           if (c == '/' || c == '\\') {
             state = State::file_slash;
-          } else if (base != nullptr && base->scheme_ == "file") {
+          } else if (base != nullptr && is_file(base->scheme_)) {
             url.host_ = base->host_;
             url.path_ = base->path_;
             url.query_ = base->query_;
-            if (c == '?') {
-              url.query_.emplace();
-              state = State::query;
-            } else if (c == '#') {
-              url.fragment_.emplace();
-              state = State::fragment;
-            } else if (c != kEof) {
+            if (!enter_query_or_fragment(c, state) && c != kEof) {
               url.query_.reset();
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {
                 shorten_path();
@@ -551,7 +563,7 @@ struct Parser {
           if (c == '/' || c == '\\') {
             state = State::file_host;
           } else {
-            if (base != nullptr && base->scheme_ == "file") {
+            if (base != nullptr && is_file(base->scheme_)) {
               url.host_ = base->host_;
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p))) &&
                   !base->opaque_path_) {
@@ -575,26 +587,22 @@ struct Parser {
             if (ch == '/' || ch == '\\' || ch == '?' || ch == '#') break;
             ++q;
           }
-          const std::string_view buffer =
-              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          const std::string_view buffer = slice(p, q);
           if (!has_override && is_windows_drive_letter(buffer)) {
             // The buffer becomes the first path segment: read it again in the path state.
             state = State::path;
             --p;
-          } else if (buffer.empty()) {
-            url.host_.emplace();
-            if (has_override) return true;
-            state = State::path_start;
-            p = q - 1;
-          } else {
-            auto host = detail::parse_host(buffer, !special);
-            if (!host) return fail(host.error());
-            if (*host == "localhost") host->clear();
-            url.host_ = std::move(*host);
-            if (has_override) return true;
-            state = State::path_start;
-            p = q - 1;
+            break;
           }
+          if (buffer.empty()) {
+            url.host_.emplace();
+          } else {
+            if (!take_host(buffer)) return false;
+            if (*url.host_ == "localhost") url.host_->clear();
+          }
+          if (has_override) return true;
+          state = State::path_start;
+          p = q - 1;
           break;
         }
 
@@ -603,12 +611,8 @@ struct Parser {
           if (special) {
             state = State::path;
             if (c != '/' && c != '\\') --p;
-          } else if (!has_override && c == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (!has_override && c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
+          } else if (!has_override && (c == '?' || c == '#')) {
+            enter_query_or_fragment(c, state);
           } else if (c != kEof) {
             state = State::path;
             if (c != '/') --p;
@@ -624,8 +628,7 @@ struct Parser {
             const std::ptrdiff_t q = p + static_cast<std::ptrdiff_t>(detail::scan_path_segment(
                                              in.substr(static_cast<std::size_t>(p)), special,
                                              !has_override, needs_encoding));
-            const std::string_view buffer =
-                in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+            const std::string_view buffer = slice(p, q);
             const int d = at(q);
             const bool slash = d == '/' || (special && d == '\\');
             if (is_double_dot(buffer)) {
@@ -636,7 +639,7 @@ struct Parser {
             } else {
               const bool first = url.path_.empty();
               url.path_ += '/';
-              if (first && url.scheme_ == "file" && is_windows_drive_letter(buffer)) {
+              if (first && is_file(url.scheme_) && is_windows_drive_letter(buffer)) {
                 url.path_ += buffer[0];
                 url.path_ += ':';
               } else if (!needs_encoding) {
@@ -650,13 +653,7 @@ struct Parser {
               continue;
             }
             p = q;
-            if (d == '?') {
-              url.query_.emplace();
-              state = State::query;
-            } else if (d == '#') {
-              url.fragment_.emplace();
-              state = State::fragment;
-            }
+            enter_query_or_fragment(d, state);
             break;
           }
           break;
@@ -670,8 +667,7 @@ struct Parser {
             ++q;
           }
           // A space right before the query or fragment is encoded so that it survives.
-          const std::string_view run =
-              in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p));
+          const std::string_view run = slice(p, q);
           if (!run.empty() && run.back() == ' ' && q < n) {
             detail::append_percent_encoded(url.path_, run.substr(0, run.size() - 1),
                                            detail::kC0ControlSet);
@@ -680,14 +676,7 @@ struct Parser {
             detail::append_percent_encoded(url.path_, run, detail::kC0ControlSet);
           }
           p = q;
-          const int d = at(q);
-          if (d == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (d == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          }
+          enter_query_or_fragment(at(q), state);
           break;
         }
 
@@ -699,14 +688,10 @@ struct Parser {
             const void* hash = std::memchr(in.data() + p, '#', static_cast<std::size_t>(n - p));
             q = hash == nullptr ? n : static_cast<const char*>(hash) - in.data();
           }
-          detail::append_percent_encoded(
-              *url.query_, in.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p)),
-              special ? detail::kSpecialQuerySet : detail::kQuerySet);
+          detail::append_percent_encoded(*url.query_, slice(p, q),
+                                         special ? detail::kSpecialQuerySet : detail::kQuerySet);
           p = q;
-          if (at(q) == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          }
+          if (at(q) == '#') enter_fragment(state);
           break;
         }
 

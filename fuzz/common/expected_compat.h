@@ -1,8 +1,10 @@
 // std::expected for clang 14, whose concepts support is too old for libstdc++ 12's <expected>
-// (the header then declares nothing). Force-included (-include) into fuzz builds only; with a
-// compiler that has std::expected this header is empty. Covers what this code base uses:
-// construction from values and std::unexpected, access, value_or, the monadic operations and
-// comparisons. Safe from any thread (plain value types).
+// (it needs conditionally trivial special members, so the header then declares nothing).
+// Force-included (-include) into the fuzz builds only, by every fuzz target that compiles the
+// URL library; with a compiler that has std::expected this header is empty. Covers what this
+// code base uses, with the standard's meaning: construction from values and std::unexpected,
+// access, value_or, the monadic operations and comparisons. Safe from any thread (plain value
+// types).
 #pragma once
 
 #include <version>
