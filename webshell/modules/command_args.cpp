@@ -5,24 +5,17 @@
 
 namespace webshell::modules::command_args {
 
-namespace {
-
-constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
-
 std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
                                      std::string_view reason) {
   return std::unexpected(bridge_error::invalid_argument(call.command, key, reason));
 }
 
-// The member, or nullopt when absent or null.
 Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key) {
   auto value = call.args.get(key);
   if (!value) return invalid(call, key, value.error());
   if (*value && (*value)->is_null()) return std::optional<simdjson::dom::element>();
   return *value;
 }
-
-}  // namespace
 
 Read<std::optional<std::string>> optional_string(const Invocation& call, std::string_view key) {
   auto value = member(call, key);

@@ -17,6 +17,16 @@ namespace webshell::modules::command_args {
 template <class T>
 using Read = std::expected<T, std::string>;
 
+// The largest whole number a page's script can hold exactly (2^53).
+inline constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+
+// The building blocks of the readers below, for modules with readers of their own: the
+// member (nullopt when absent or null; the body's own failure as an invalid argument), and the
+// invalid-argument failure for `key`.
+Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key);
+std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
+                                     std::string_view reason);
+
 Read<std::optional<std::string>> optional_string(const Invocation& call, std::string_view key);
 Read<std::string> required_string(const Invocation& call, std::string_view key);
 Read<std::vector<std::string>> required_strings(const Invocation& call, std::string_view key);

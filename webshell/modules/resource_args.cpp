@@ -5,23 +5,9 @@
 
 namespace webshell::modules::resource_args {
 
-namespace {
-
-constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
-
-std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
-                                     std::string_view reason) {
-  return std::unexpected(bridge_error::invalid_argument(call.command, key, reason));
-}
-
-Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key) {
-  auto value = call.args.get(key);
-  if (!value) return invalid(call, key, value.error());
-  if (*value && (*value)->is_null()) return std::optional<simdjson::dom::element>();
-  return *value;
-}
-
-}  // namespace
+using command_args::invalid;
+using command_args::kLargestExactInteger;
+using command_args::member;
 
 Read<std::optional<bool>> optional_bool(const Invocation& call, std::string_view key) {
   auto value = member(call, key);
