@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gtk/application_gtk.h"
+#include "private_session.h"
 #include "webshell/app.h"
 #include "webshell/window.h"
 
@@ -26,51 +27,6 @@ extern const std::string_view kPage;
 
 namespace {
 
-pid_t xvfb_pid = 0;
-std::string temp_home;
-
-void clean_up() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-  }
-  if (!temp_home.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(temp_home, ignored);
-  }
-}
-
-// Starts Xvfb on a display number it picks itself, unless DISPLAY names one already.
-void start_display() {
-  if (const char* d = std::getenv("DISPLAY"); d && *d) return;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(pipe_fds[0]);
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
-    const std::string fd = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string number;
-  char c;
-  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipe_fds[0]);
-  if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
-}
-
-std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
 
 // The bare transport: the body comes back as it went, nothing is checked.
 void raw_echo(WebKitURISchemeRequest* request, gpointer) {
@@ -118,16 +74,9 @@ std::expected<webshell::acl::AccessTable, std::string> bench_access() {
 int main(int argc, char** argv) {
   // An optional argument picks the cases whose names contain it ("tiny", "16 in flight").
   static const std::string only = argc > 1 ? argv[1] : "";
-  std::atexit(clean_up);
-  start_display();
-  char home_template[] = "/tmp/bench-bridge-XXXXXX";
-  if (!mkdtemp(home_template)) return 1;
-  temp_home = home_template;
-  setenv("XDG_DATA_HOME", (temp_home + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (temp_home + "/cache").c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  if (!test_support::start_private_session("bench-bridge", /*reuse_display=*/true)) return 1;
 
-  static const std::string page = compress(bench::kPage);
+  static const std::string page = test_support::brotli_compress(bench::kPage);
   webshell::Config config;
   config.identifier = "org.webshell.BridgeBench";
   config.assets.add({"/index.html", "text/html", page});

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "permissions/builtin_tables.h"
+#include "private_session.h"
 #include "webshell/app.h"
 #include "webshell/window.h"
 
@@ -25,52 +26,6 @@ extern const std::string_view kPage;
 
 namespace {
 
-pid_t xvfb_pid = 0;
-std::string temp_home;
-
-void clean_up() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-  }
-  if (!temp_home.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(temp_home, ignored);
-  }
-}
-
-// Starts Xvfb on a display number it picks itself; false when it cannot.
-bool start_display() {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return false;
-  xvfb_pid = fork();
-  if (xvfb_pid == 0) {
-    close(pipe_fds[0]);
-    const std::string fd = std::to_string(pipe_fds[1]);
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string number;
-  char c;
-  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipe_fds[0]);
-  if (number.empty()) return false;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return true;
-}
-
-std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
 
 std::expected<webshell::acl::AccessTable, std::string> probe_access() {
   auto tables = webshell::permissions::parse_builtin_tables();
@@ -174,19 +129,12 @@ std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) 
 }  // namespace
 
 int main() {
-  std::atexit(clean_up);
-  if (!start_display()) {
-    std::fprintf(stderr, "cannot start Xvfb\n");
+  if (!test_support::start_private_session("webshell-bridge-probe", /*reuse_display=*/false)) {
+    std::fprintf(stderr, "cannot start Xvfb or make a temporary profile\n");
     return 2;
   }
-  char home_template[] = "/tmp/webshell-bridge-probe-XXXXXX";
-  if (!mkdtemp(home_template)) return 2;
-  temp_home = home_template;
-  setenv("XDG_DATA_HOME", (temp_home + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (temp_home + "/cache").c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
-  static const std::string page = compress(probe::kPage);
+  static const std::string page = test_support::brotli_compress(probe::kPage);
   webshell::Config config;
   config.identifier = "org.webshell.BridgeProbe";
   config.assets.add({"/index.html", "text/html", page});
