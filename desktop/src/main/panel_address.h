@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "webshell/window.h"
+#include "webshell/window_url.h"
 
 namespace orlix {
 

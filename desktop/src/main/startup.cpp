@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "command_registry.h"
 #include "config.h"
+#include "fatal_stop.h"
 #include "process.h"
 #include "setup_hook.h"
 #include "webshell/app.h"
@@ -18,16 +18,6 @@
 namespace orlix {
 
 namespace {
-
-void write_line_to_stderr(std::string line) {
-  // One line, whatever the reason text holds.
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 void* run_work(void* work) {
   // `work` is the caller's std::function, alive until pthread_join has returned.
@@ -80,7 +70,7 @@ webshell::Config configuration_on_own_thread(const StartupSeams& seams) {
     outcome.emplace(std::unexpected(std::string("the configuration thread did not run")));
 
   if (!*outcome) {
-    write_line_to_stderr("generated configuration panicked during creation: " + outcome->error());
+    write_stderr_line("generated configuration panicked during creation: " + outcome->error());
     std::_Exit(kConfigFailureStatus);
   }
   return std::move(**outcome);
@@ -94,15 +84,6 @@ void run_shell(std::string_view panel_address, const StartupSeams& seams) {
   auto app = std::move(builder).build(std::move(config));
   if (!app) fatal_stop("error while running orlix desktop shell", app.error());
   app->run();
-}
-
-void fatal_stop(std::string_view message, std::string_view error) {
-  std::string line(message);
-  if (!error.empty()) {
-    line.append(": ").append(error);
-  }
-  write_line_to_stderr(std::move(line));
-  std::abort();
 }
 
 }  // namespace orlix

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fatal_stop.h"
 #include "webshell/config.h"
 
 namespace orlix {
@@ -49,9 +50,5 @@ webshell::Config configuration_on_own_thread(const StartupSeams& seams = {});
 // Start-up as a whole, for the panel address of this executable. Never returns: the process
 // ends inside the event loop, or at a start-up failure.
 [[noreturn]] void run_shell(std::string_view panel_address, const StartupSeams& seams = {});
-
-// Writes `message` (and ": " + `error` when there is one) as one line to standard error and
-// ends the process abnormally (SIGABRT), never with a status of the shell's choosing.
-[[noreturn]] void fatal_stop(std::string_view message, std::string_view error = {});
 
 }  // namespace orlix

@@ -1,13 +1,6 @@
-// orlix_update_install: the launch half of the installer hand-off.
-//
-// Launch rules, by the lower-cased file name:
-//   ".exe"      the file itself with "/S", "/UPDATE", "/R". On Linux the file is first marked
-//               executable for the user (0700), so that a system that runs such files (binfmt,
-//               wine) can start it; without one the start fails with the system error text.
-//   ".msi"      Linux: "xdg-open <path>", as for any other package. The Windows build starts
-//               "msiexec /i <path>" instead, since a package is not a program of its own.
-//   ".appimage" marked executable for the user (0700), then started with no arguments.
-//   otherwise   "xdg-open <path>", found through PATH.
+// orlix_update_install: the launch half of the installer hand-off, on POSIX systems. The
+// command line comes from installer_launch.h; a download marked executable gets mode 0700, and
+// without a system that runs the file the start fails with the system error text.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +15,7 @@
 #include <vector>
 
 #include "download_directory.h"
-#include "installer_name.h"
+#include "installer_launch.h"
 #include "lossy_utf8.h"
 #include "process.h"
 #include "update.h"
@@ -31,25 +24,6 @@ namespace orlix {
 namespace {
 
 constexpr auto kExitDelay = std::chrono::milliseconds(900);
-
-struct Launch {
-  std::vector<std::string> argv;
-  bool search_path = false;
-  bool mark_executable = false;
-};
-
-Launch launch_for(const std::filesystem::path& path) {
-  switch (installer_kind(path.filename().native()).value_or(InstallerKind::deb)) {
-    case InstallerKind::exe:
-      return {{path.native(), "/S", "/UPDATE", "/R"}, false, true};
-    case InstallerKind::appimage:
-      return {{path.native()}, false, true};
-    case InstallerKind::msi:
-    case InstallerKind::deb:
-      break;
-  }
-  return {{"xdg-open", path.native()}, true, false};
-}
 
 // The download as it stands on disk, opened inside the checked download directory: its size,
 // or nullopt when it cannot be opened or sized (or is not a plain file).
@@ -108,7 +82,8 @@ webshell::CommandResult orlix_update_install(const webshell::AppHandle& app, Upd
   if (copied->total != 0 && copied->total != copied->received)
     return std::unexpected("size mismatch");
 
-  const Launch launch = launch_for(path);
+  const InstallerLaunch launch =
+      installer_launch(path.native(), path.filename().native(), LaunchSystem::posix);
   if (launch.mark_executable && ::fchmod((*download)->file.fd(), 0700) != 0)
     return std::unexpected(system_error_text(errno));
   download->reset();

@@ -5,18 +5,9 @@
 #include <string>
 
 #include "webshell/app.h"
+#include "webshell/window_url.h"
 
 namespace webshell {
-
-// What the web view loads: an absolute URL (a remote page, already normalised) or a path into
-// the packaged assets, served through the asset scheme.
-struct WindowUrl {
-  enum class Kind { remote, asset };
-  Kind kind;
-  std::string value;
-  static WindowUrl remote(std::string url) { return {Kind::remote, std::move(url)}; }
-  static WindowUrl asset(std::string path) { return {Kind::asset, std::move(path)}; }
-};
 
 class WindowBuilder {
  public:

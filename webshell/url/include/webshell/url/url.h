@@ -100,9 +100,9 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base = n
 // StateOverride::none runs the parser without override and replaces `url` on success.
 bool parse_with_override(std::string_view input, Url& url, StateOverride state);
 
-// domain to ASCII (UTS #46 through ICU with the URL Standard's options, and the
-// forbidden-domain-code-point check). `be_strict` is the standard's beStrict flag
-// (it turns CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength on).
+// domain to ASCII (UTS #46 with the URL Standard's options, through ICU or on Windows the
+// system's IDNA, and the forbidden-domain-code-point check). `be_strict` is the standard's
+// beStrict flag (it turns CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength on).
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain,
                                                        bool be_strict = false);
 

@@ -1,0 +1,36 @@
+// The process entry of the Windows build (GUI subsystem, Unicode entry). It takes no options.
+//
+// It assembles what this build can: the panel address (parsed as on Linux), the identifier and
+// the web view's profile folder under the local application data folder. Creating the web
+// view's environment is the step that builds the application; without the WebView2 SDK it
+// fails, and the process ends with the same fatal stop as a Linux build whose application
+// cannot be built: "error while running orlix desktop shell: <reason>" on standard error,
+// exit status 3 (fatal_stop.h).
+#include <windows.h>
+
+#include <string_view>
+
+#include "config.h"
+#include "fatal_stop.h"
+#include "panel_address.h"
+#include "webshell/win/profile_folder.h"
+#include "webshell/win/web_view_environment.h"
+
+static_assert(orlix::kProductName == std::string_view(ORLIX_BUILD_PRODUCT_NAME),
+              "config.h and the build's ORLIX_PRODUCT_NAME name the product differently");
+static_assert(orlix::kVersion == std::string_view(ORLIX_BUILD_VERSION),
+              "config.h and the project's version differ");
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
+                    int /*show*/) {
+  constexpr std::string_view kShellFailure = "error while running orlix desktop shell";
+  const auto panel = orlix::resolve_panel_address(orlix::kPanelAddress);
+  if (!panel) orlix::fatal_stop("invalid ORLIX_PANEL_URL", panel.error());
+  const auto profile = webshell::win::profile_folder(orlix::kIdentifier);
+  if (!profile) orlix::fatal_stop(kShellFailure, profile.error());
+  if (auto environment = webshell::win::create_web_view_environment(*profile); !environment)
+    orlix::fatal_stop(kShellFailure, environment.error());
+  // With a web view: register the setup hook and the command handler and run the message
+  // loop (webshell/win/README.md). Not reached in this build.
+  orlix::fatal_stop(kShellFailure, webshell::win::kWebViewMissing);
+}
