@@ -12,8 +12,10 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 add_subdirectory(webshell/url)   # webshell_url_parser only, with the system's IDNA
 add_subdirectory(webshell/win)   # the Windows side of the window shell
 add_subdirectory(desktop/windows)
+add_subdirectory(packaging/windows)  # the NSIS installer of orlix-writing.exe
 
 if(BUILD_TESTING)
   enable_testing()
   add_subdirectory(tests/windows)
+  add_subdirectory(tests/windows_installer)
 endif()

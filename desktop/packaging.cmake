@@ -49,7 +49,7 @@ install(FILES ${_linux}/copyright ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelo
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${_package})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Orlix")
+set(CPACK_PACKAGE_VENDOR "${ORLIX_COMPANY_NAME}")
 set(CPACK_PACKAGE_CONTACT "Orlix desktop team <desktop@orlix.io>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop window for the Orlix writing assistant")
 # The extended description; CPack indents its lines under the summary.

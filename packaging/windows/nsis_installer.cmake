@@ -36,8 +36,9 @@ if(NOT ORLIX_PRODUCT_VERSION STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "The shell says it is version ${ORLIX_PRODUCT_VERSION} "
                       "(${_orlix_config_header}) but the project is ${PROJECT_VERSION}")
 endif()
-# The publisher, as the Debian package's vendor names it.
-set(ORLIX_PRODUCT_PUBLISHER "Orlix" CACHE INTERNAL "The publisher of the Windows installer")
+# The publisher: the maker named in the executable's version information.
+set(ORLIX_PRODUCT_PUBLISHER "${ORLIX_COMPANY_NAME}" CACHE INTERNAL
+    "The publisher of the Windows installer")
 
 function(orlix_nsis_installer target)
   set(_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/installer.nsi)
