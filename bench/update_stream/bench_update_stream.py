@@ -10,6 +10,14 @@ Prints, from one run of the shell:
   the stream as a share of the transport figure (target >= 80 %), and the shell process's
   peak resident memory over its idle size (target <= 4 pieces).
 
+"The shell" is the UI process, the one that receives each piece, decodes it and writes it; the
+web process, which holds the page and its Base64 text, belongs to the engine and is not
+counted. Its resident memory (VmRSS, peak VmHWM) counts everything mapped into it: its heap,
+the engine's copies of each request body, the shared memory that carries them between the
+processes, and library code. The idle figure is taken after the page has received one event,
+so the library code that event delivery pages in once (about 5.5 MiB of the script engine) is
+not counted as memory of the stream, and the peak is reset then.
+
   bench_update_stream.py [--shell PATH] [--mib 1024] [--piece-mib 4]
 """
 import argparse
@@ -46,6 +54,14 @@ def page(total_mib, piece_mib):
         binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       const data = btoa(binary);
       binary = "";
+      const shell = window.__WEBSHELL__;
+      // One event first, through the same delivery as the progress events, so that the code
+      // that delivers events is paged in before the idle figure is taken.
+      await new Promise(async (resolve) => {{
+        await E2E.listen("bench-warm-up", resolve);
+        await shell.invoke("plugin:event|emit",
+                           {{event: "bench-warm-up", payload: {{received: 0, total: 0, percent: -1}}}});
+      }});
       await E2E.report("ready", data.length);
       await new Promise((resolve) => {{
         const wait = async () => {{
@@ -57,7 +73,6 @@ def page(total_mib, piece_mib):
 
       let events = 0;
       await E2E.listen("orlix://update-progress", () => {{ events++; }});
-      const shell = window.__WEBSHELL__;
 
       let start = performance.now();
       for (let i = 0; i < pieces; i++) {{
@@ -94,6 +109,9 @@ def main():
         shell = session.start_shell(options.shell)
         shell.window()
         text_size = session.site.wait_report("ready", timeout=120).value
+        # The peak counts from here: whatever start-up used and gave back is not the stream's.
+        with open(f"/proc/{shell.pid}/clear_refs", "w", encoding="ascii") as f:
+            f.write("5")
         idle_kib = memory_kib(shell.pid, "VmRSS")
         go["value"] = "go"
         done = session.site.wait_report("done", timeout=1800).value

@@ -155,6 +155,28 @@ TEST_F(Registry, DecodesArgumentsByKeyAndType) {
   }
 }
 
+// An installer chunk's long text reaches the body as it stands in the call's body, without a
+// copy; a long text with an escape in it reaches it unescaped.
+TEST_F(Registry, LongChunkTextReachesTheBodyUncopied) {
+  register_slot();
+  const std::string text(100000, 'Q');
+  std::string_view seen;
+  CommandBodies bodies = recording_bodies();
+  bodies.orlix_update_chunk = [&](const webshell::AppHandle&, UpdateSlot&, std::string_view data) {
+    seen = data;
+    return CommandResult(nlohmann::json(nullptr));
+  };
+  const Args plain = Args::from_json(R"({"data":")" + text + R"("})");
+  ASSERT_TRUE(call("orlix_update_chunk", plain, bodies)->has_value());
+  ASSERT_TRUE(plain.long_string("data").has_value());
+  EXPECT_EQ(seen.data(), plain.long_string("data")->data());
+  EXPECT_TRUE(seen == text);
+
+  const Args escaped = Args::from_json(R"({"data":")" + text + R"(\n"})");
+  ASSERT_TRUE(call("orlix_update_chunk", escaped, bodies)->has_value());
+  EXPECT_TRUE(seen == text + "\n");
+}
+
 TEST_F(Registry, FirstFailingArgumentEndsTheCallBeforeTheBody) {
   register_slot();
   struct Case {

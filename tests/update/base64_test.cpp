@@ -90,5 +90,30 @@ TEST(Base64, LineWrappedTextDecodesWhole) {
   EXPECT_EQ(decode(text), bytes);
 }
 
+// The opening run of alphabet characters, against a character-by-character count, with the
+// first other character at every position of the 32-character blocks and beyond them.
+TEST(Base64, AlphabetRunStopsAtTheFirstOtherCharacter) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto reference_run = [](std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && alphabet.find(text[i]) != std::string::npos) ++i;
+    return i;
+  };
+  std::mt19937 random(7);
+  for (std::size_t length : {0, 1, 31, 32, 33, 64, 100, 1000}) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % 64]);
+    EXPECT_EQ(base64_alphabet_run(text), length);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char stop : {'=', '\n', ' ', '*', '\0', '\x80', '\xFF', '@', '[', '`', '{', ',', '.'}) {
+        std::string changed = text;
+        changed[at] = stop;
+        ASSERT_EQ(base64_alphabet_run(changed), reference_run(changed)) << length << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orlix

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,45 @@ TEST_F(UpdateDownload, BadBase64WritesAndCountsNothing) {
   EXPECT_EQ(read_file(download_dir() / "setup.exe"), "ABC");
   EXPECT_EQ(orlix_update_chunk(app_, slot_, "QQ==QUJD").value(), 4);
   EXPECT_EQ(backend_->events().size(), 2u);  // the bad chunk announced nothing
+}
+
+// Chunks longer than one slice of decoding: the text written by a page's encoder, padded or
+// followed by text after its "=", and texts that must be decoded (or refused) whole because of
+// a character after the first slice.
+TEST_F(UpdateDownload, LongChunksWriteTheSameBytesSliceBySlice) {
+  std::string bytes;
+  for (int i = 0; i < 700000; ++i) bytes.push_back(static_cast<char>(i * 131 + i / 977));
+  const std::string text = to_base64(bytes);  // 933336 characters, "=" padded
+  ASSERT_EQ(text.back(), '=');
+  std::string wrapped = text;
+  wrapped.insert(500000, "\r\n");
+  std::string bad = text;
+  bad[600001] = '*';
+  struct Case {
+    std::string text;
+    std::optional<std::string> written;  // nullopt: "bad base64"
+  };
+  const Case cases[] = {
+      {text, bytes},
+      {text + "QUJD", bytes},                             // ignored after the "="
+      {text.substr(0, text.size() - 2), bytes},           // unpadded
+      {text.substr(0, 400001), bytes.substr(0, 300000)},  // leftover bits dropped
+      {wrapped, bytes},
+      {bad, std::nullopt},  // nothing written, though the slices before are fine
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(orlix_update_begin(slot_, "setup.exe", 0).has_value());
+    auto received = orlix_update_chunk(app_, slot_, c.text);
+    const std::string on_disk = read_file(download_dir() / "setup.exe");
+    if (!c.written) {
+      EXPECT_EQ(received.error(), "bad base64");
+      EXPECT_EQ(on_disk, "");
+      continue;
+    }
+    ASSERT_TRUE(received.has_value()) << received.error();
+    EXPECT_EQ(*received, c.written->size());
+    EXPECT_TRUE(on_disk == *c.written) << c.text.size();
+  }
 }
 
 TEST_F(UpdateDownload, FileDeletedBetweenChunksIsNotRecreated) {
@@ -191,6 +231,25 @@ TEST_F(UpdateDownload, FullDiskKeepsWhatWasWritten) {
   // The child's file: the first chunk whole, then the part of the second that fit.
   const std::string on_disk = read_file(download_dir() / "setup.exe");
   EXPECT_EQ(on_disk, std::string(60, 'a') + std::string(40, 'b'));
+}
+
+// The same with a chunk of several slices: the slices that fit stay on disk, none is counted.
+TEST_F(UpdateDownload, FullDiskInALongChunkKeepsTheSlicesThatFit) {
+  std::string bytes;
+  for (int i = 0; i < 400000; ++i) bytes.push_back(static_cast<char>(i % 251));
+  const auto fill_the_disk = [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{300000, 300000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool ok = orlix_update_begin(slot_, "setup.exe", 0).has_value();
+    auto full = orlix_update_chunk(app_, slot_, to_base64(bytes));
+    ok = ok && !full && full.error() == "File too large (os error 27)";
+    auto after = orlix_update_chunk(app_, slot_, "");
+    ok = ok && after && *after == 0;
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(fill_the_disk(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(read_file(download_dir() / "setup.exe") == bytes.substr(0, 300000));
 }
 
 TEST(UpdateProgress, PercentRoundsHalvesUpAndStopsAtOneHundred) {

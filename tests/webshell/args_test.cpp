@@ -166,5 +166,93 @@ TEST(Args, TakesOverItsTextWithOrWithoutSpareCapacity) {
   }
 }
 
+// Long plain strings at the top level are handed out from the body itself; every other string,
+// and every other body, reads as it always did. "L" in a body stands for a long Base64-like
+// text, "E" for the same text with something in it that keeps it in the document.
+TEST(Args, HandsOutLongPlainStringsFromTheBody) {
+  std::string longText;
+  for (int i = 0; i < 70000; ++i) longText.push_back("ABCxyz019+/= ~"[i % 14]);
+  struct Case {
+    std::string body;
+    const char* key;
+    bool kept;             // long_string answers the text
+    std::string expected;  // what get answers for the key ("" + kept: the long text)
+  };
+  const auto with = [&](std::string body, const std::string& inner) {
+    for (std::size_t at; (at = body.find('L')) != std::string::npos;) body.replace(at, 1, inner);
+    return body;
+  };
+  const Case cases[] = {
+      {with(R"({"data":"L","n":"x"})", longText), "data", true, longText},
+      {with(R"({ "a" : "x,y" , "b":[1,{"c":"}"}], "data" :"L" })", longText), "data", true,
+       longText},
+      {with(R"({"data":"L","data":"x"})", longText), "data", true, longText},  // the first wins
+      {with(R"({"data":"x","data":"L"})", longText), "data", false, "x"},
+      {with(R"({"t":"\uD800","data":"L"})", longText), "data", true, longText},
+      {with(R"({"t":"\uD800","data":"L"})", longText), "t", false, "\xEF\xBF\xBD"},
+      {with(R"({"n":"x","data":"L\n"})", longText), "data", false, longText + "\n"},
+      {with(R"({"data":"L\u00e9"})", longText), "data", false, longText + "\xC3\xA9"},
+      {with("{\"data\":\"L\xC3\xA9\"}", longText), "data", false, longText + "\xC3\xA9"},
+      {with(R"({"o":{"data":"L"}})", longText), "data", false, "<absent>"},
+      {with(R"({"a":["L"],"data":"x"})", longText), "data", false, "x"},
+      {with(R"({"L":"x"})", longText), longText.c_str(), false, "x"},  // a key stays a key
+  };
+  for (const Case& c : cases) {
+    Args parsed = Args::from_json(c.body);
+    const Args args = std::move(parsed);  // a kept text moves along with the arguments
+    const auto kept = args.long_string(c.key);
+    EXPECT_EQ(kept.has_value(), c.kept) << c.body.substr(0, 40);
+    if (kept) {
+      EXPECT_TRUE(*kept == longText);
+    }
+    EXPECT_TRUE(string_member(args, c.key) == c.expected) << c.body.substr(0, 40);
+    if (kept) {
+      EXPECT_TRUE(string_member(args, c.key) == c.expected);  // read twice
+    }
+  }
+  // The other members of a body with a kept string read as usual.
+  const Args args =
+      Args::from_json(with(R"({"n":18446744073709551616,"data":"L","o":{"a":1}})", longText));
+  double n = 0;
+  ASSERT_EQ((*args.get("n"))->get_double().get(n), simdjson::SUCCESS);
+  EXPECT_EQ(n, 18446744073709551616.0);
+  EXPECT_TRUE(args.long_string("data").has_value());
+  EXPECT_EQ(int64_t((*args.get("o"))->at_key("a")), 1);
+  EXPECT_FALSE(args.long_string("o").has_value());
+  EXPECT_FALSE(args.long_string("missing").has_value());
+}
+
+// A body that is not valid JSON is refused with the same reason whether or not a long string
+// in it could have been left out of the document.
+TEST(Args, BodiesWithLongStringsFailAsAnyOther) {
+  const std::string longText(70000, 'Q');
+  const char* bodies[] = {
+      R"({"data":"L",})",
+      R"({"data":"L"})"
+      "x",
+      R"({"data" "L"})",
+      R"({"data":"L")",
+      R"({"data":"L","t":"\u00"})",
+      "{\"data\":\"L\",\"t\":\"\x01\"}",
+      R"({"data":"L"]})",
+      "{\"data\":\"L\",\"t\":\"\xC3\x28\"}",
+      R"(["L"])",
+      "{\"data\":\"L\x01\"}",      // a control character inside the long string
+      "{\"data\":\"L\xC3\x28\"}",  // invalid UTF-8 inside it
+  };
+  for (const char* body : bodies) {
+    std::string big = body;
+    std::string small = body;
+    big.replace(big.find('L'), 1, longText);
+    small.replace(small.find('L'), 1, "Q");
+    const Args with_long = Args::from_json(big);
+    const Args with_short = Args::from_json(small);
+    EXPECT_FALSE(with_long.long_string("data").has_value()) << body;
+    auto failed = with_long.get("data");
+    ASSERT_FALSE(failed.has_value()) << body;
+    EXPECT_EQ(failed.error(), with_short.get("data").error()) << body;
+  }
+}
+
 }  // namespace
 }  // namespace webshell

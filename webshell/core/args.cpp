@@ -4,6 +4,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace webshell {
 
 namespace {
@@ -170,6 +174,142 @@ void pad(std::string& text) {
     text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
 }
 
+// Strings of the top-level object at least this long are left out of the parsed document when
+// they are plain (see find_long_strings): the parser would copy each one whole.
+constexpr std::size_t kKeptLength = std::size_t{64} << 10;
+
+// The first byte of text[from..] that a plain string cannot hold: a quote, a backslash, a
+// control character, or a byte of 0x80 and above; text.size() when there is none.
+std::size_t plain_run_end(std::string_view text, std::size_t from) {
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(' ');
+  while (text.size() - from >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    // Signed: the bytes of 0x80 and above compare below the space as well.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, space));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0)
+      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  for (; from < text.size(); ++from) {
+    const auto c = static_cast<unsigned char>(text[from]);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+  }
+  return from;
+}
+
+// The quote that closes a string whose contents start at text[from]; text.size() when the
+// string is not closed.
+std::size_t string_end(std::string_view text, std::size_t from) {
+  for (;;) {
+    from = plain_run_end(text, from);
+    if (from >= text.size() || text[from] == '"') return from;
+    from += text[from] == '\\' ? 2 : 1;  // an escape is skipped whole, so "\"" does not close it
+  }
+}
+
+// A long plain string of the top-level object: its member's place and where its contents lie.
+struct LongString {
+  std::size_t member;
+  std::size_t begin;  // the first character after the opening quote
+  std::size_t end;    // the closing quote
+};
+
+// The values of the top-level object that are strings of at least kKeptLength characters of
+// printable ASCII and DEL, without escapes: text whose unescaped value is exactly the bytes
+// between its quotes. Removing such contents changes neither whether the rest is valid JSON
+// nor its meaning, so the remaining text can be parsed in their place. The walk only follows
+// strings and brackets; on text that is not valid JSON it may find anything, which the caller
+// detects by the parse of the rest.
+std::vector<LongString> find_long_strings(std::string_view text) {
+  std::vector<LongString> found;
+  std::size_t i = text.find_first_not_of(" \t\n\r");
+  if (i == std::string_view::npos || text[i] != '{') return found;
+  int depth = 0;
+  bool value_next = false;  // after a ':' of the top-level object
+  std::size_t member = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t begin = i + 1;
+      const std::size_t plain = plain_run_end(text, begin);
+      const bool closed_plain = plain < text.size() && text[plain] == '"';
+      const std::size_t end = closed_plain ? plain : string_end(text, plain);
+      if (closed_plain && depth == 1 && value_next && end - begin >= kKeptLength)
+        found.push_back({member, begin, end});
+      value_next = false;
+      i = end + 1;
+      continue;
+    }
+    switch (c) {
+      case '{':
+      case '[':
+        ++depth;
+        value_next = false;
+        break;
+      case '}':
+      case ']':
+        --depth;
+        value_next = false;
+        break;
+      case ':':
+        value_next = depth == 1;
+        break;
+      case ',':
+        if (depth == 1) ++member;
+        value_next = false;
+        break;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        break;
+      default:
+        value_next = false;
+    }
+    ++i;
+  }
+  return found;
+}
+
+// Whether each left-out string is, in the parsed rest, the member the walk counted and now an
+// empty string (always so when the text is valid JSON).
+bool left_out_as_empty(simdjson::dom::element root, const std::vector<LongString>& strings) {
+  simdjson::dom::object object;
+  if (root.get_object().get(object) != simdjson::SUCCESS) return false;
+  std::size_t member = 0;
+  auto next = strings.begin();
+  for (const auto field : object) {
+    if (next == strings.end()) break;
+    if (member++ != next->member) continue;
+    std::string_view value;
+    if (field.value.get_string().get(value) != simdjson::SUCCESS || !value.empty()) return false;
+    ++next;
+  }
+  return next == strings.end();
+}
+
+// `text` with the contents of the given strings left out (each becomes "").
+std::string without_contents(std::string_view text, const std::vector<LongString>& strings) {
+  std::size_t kept = text.size();
+  for (const LongString& s : strings) kept -= s.end - s.begin;
+  std::string out;
+  out.reserve(kept + simdjson::SIMDJSON_PADDING);
+  std::size_t from = 0;
+  for (const LongString& s : strings) {
+    out.append(text.substr(from, s.begin - from));
+    from = s.end;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
 }  // namespace
 
 Args::Args() = default;
@@ -181,15 +321,40 @@ Args& Args::operator=(Args&& other) noexcept {
     parser_ = std::move(other.parser_);
     root_ = other.root_;
     error_ = std::move(other.error_);
+    text_ = std::move(other.text_);  // a long body's buffer moves with it: kept_ stays valid
+    kept_ = std::move(other.kept_);
   }
   return *this;
 }
 Args::~Args() { give_back(std::move(parser_)); }
 
-// The parsed document lives in the parser (strings included), so the text is dropped on return.
+// The parsed document lives in the parser (strings included), so the text is dropped on return,
+// unless long strings were left out of the document: then it is kept for them.
 void Args::parse(std::string text) {
   parser_ = take_parser();
   if (needs_mending(text)) text = mend_surrogate_escapes(text);
+  if (text.size() >= kKeptLength) {
+    pad(text);  // before any view into it is taken; a kept string is parsed where it stands
+    const std::vector<LongString> strings = find_long_strings(text);
+    if (!strings.empty()) {
+      parse_document(without_contents(text, strings));
+      if (error_.empty() && left_out_as_empty(root_, strings)) {
+        kept_.reserve(strings.size());
+        for (const LongString& s : strings)
+          kept_.push_back(
+              {s.member, std::string_view(text).substr(s.begin, s.end - s.begin), {}, {}});
+        text_ = std::move(text);  // its buffer moves along: the views stay valid
+        return;
+      }
+      // Not the document the walk saw (the text is not valid JSON): the whole text decides.
+      error_.clear();
+      root_ = {};
+    }
+  }
+  parse_document(std::move(text));
+}
+
+void Args::parse_document(std::string text) {
   pad(text);
   auto parsed = parser_->parse(text.data(), text.size(), false);
   if (parsed.error() == simdjson::NUMBER_ERROR) {
@@ -230,10 +395,46 @@ Args Args::from_bytes(std::vector<std::uint8_t> bytes) {
   return args;
 }
 
+std::optional<std::size_t> Args::kept_index(std::string_view key) const {
+  if (kept_.empty() || raw_ || !error_.empty()) return std::nullopt;
+  // The first member of that name decides, as in a lookup of the document.
+  const simdjson::dom::object root = root_.get_object().value_unsafe();
+  std::size_t member = 0;
+  for (auto field = root.begin(); field != root.end(); ++field, ++member) {
+    if (!field.key_equals(key)) continue;
+    for (std::size_t i = 0; i < kept_.size(); ++i)
+      if (kept_[i].member == member) return i;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> Args::long_string(std::string_view key) const {
+  const std::optional<std::size_t> index = kept_index(key);
+  if (!index) return std::nullopt;
+  return kept_[*index].text;
+}
+
 std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
     std::string_view key) const {
   if (raw_) return std::unexpected("the arguments are a raw byte body, not a JSON object");
   if (!error_.empty()) return std::unexpected(error_);
+  if (const std::optional<std::size_t> index = kept_index(key)) {
+    KeptString& kept = kept_[*index];
+    if (!kept.parsed) {
+      // A document of its own: the string with its quotes, where it stands in the body. What
+      // follows it there (the rest of the body and its padding) is readable, as the parser
+      // needs, and is not part of the document.
+      auto parser = std::make_unique<simdjson::dom::parser>();
+      auto parsed = parser->parse(kept.text.data() - 1, kept.text.size() + 2, false);
+      if (parsed.error())
+        return std::unexpected(std::string("the arguments could not be read (") +
+                               simdjson::error_message(parsed.error()) + ")");
+      kept.root = parsed.value_unsafe();
+      kept.parsed = std::move(parser);
+    }
+    return kept.root;
+  }
   simdjson::dom::element value;
   if (root_.get_object().at_key(key).get(value) != simdjson::SUCCESS) return std::nullopt;
   return value;

@@ -14,6 +14,7 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <new>
 
 #include "core/json_text.h"
 #include "gtk/reply_gtk.h"
@@ -30,6 +31,12 @@ namespace {
 // loop for long.
 constexpr gsize kReadAtOnce = gsize{256} << 10;
 constexpr gsize kChunk = gsize{1} << 20;
+// The room a large body is read into. WebKit's body stream cannot tell its size, and a buffer
+// grown by doubling holds the old and the new copy at once and leaves freed blocks of every
+// size behind in the worker's heap. Room this large is mapped by malloc on its own (it is
+// beyond glibc's largest mmap threshold) and costs only the pages the body fills: read
+// without copies, and returned to the system as soon as the call is done with it.
+constexpr gsize kLargeBodyRoom = gsize{64} << 20;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,10 +85,14 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
       chunk = std::min(chunk * 2, kChunk);
     }
     const gsize want = std::min<gsize>(into.capacity() - used - kPadding, limit - read);
-    into.resize(used + want);
     GError* failure = nullptr;
-    const gssize n = g_input_stream_read(stream, into.data() + used, want, nullptr, &failure);
-    into.resize(used + static_cast<std::size_t>(std::max<gssize>(n, 0)));
+    gssize n = 0;
+    // Read into the spare capacity as it is: a resize would first fill it with zeros, which
+    // makes every page of a large room resident.
+    into.resize_and_overwrite(used + want, [&](char* text, std::size_t) {
+      n = g_input_stream_read(stream, text + used, want, nullptr, &failure);
+      return used + static_cast<std::size_t>(std::max<gssize>(n, 0));
+    });
     if (n < 0) {
       error = std::string("the call's arguments could not be read: ") +
               (failure ? failure->message : "unknown error");
@@ -284,8 +295,20 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
   g_task_set_task_data(task, job, nullptr);
   g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<BodyRead*>(data);
-    if (read_into(job->stream, *job->body, G_MAXSIZE, job->error))
-      job->args = parse_body(job->raw, *job->body);
+    try {  // nothing may escape into GLib's worker
+      job->body->reserve(kLargeBodyRoom);
+    } catch (const std::bad_alloc&) {  // no room that large: the body grows as it is read
+    }
+    try {
+      if (read_into(job->stream, *job->body, G_MAXSIZE, job->error))
+        job->args = parse_body(job->raw, *job->body);
+    } catch (const std::bad_alloc&) {
+      job->args.reset();
+      job->error = "the call's arguments could not be read: out of memory";
+    } catch (...) {
+      job->args.reset();
+      job->error = "the call's arguments could not be read";
+    }
     g_task_return_boolean(task, TRUE);
   });
   g_object_unref(task);

@@ -96,6 +96,18 @@ __attribute__((target("avx2"))) bool decode_block_avx2(const char* in, unsigned 
   return true;
 }
 
+// The first of the 32 characters at `in` that is not an alphabet character; 32 when all are.
+__attribute__((target("avx2"))) unsigned first_outside_alphabet_avx2(const char* in) {
+  const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i valid = _mm256_or_si256(
+      _mm256_or_si256(in_range(text, 'A', 'Z'), in_range(text, 'a', 'z')),
+      _mm256_or_si256(in_range(text, '0', '9'),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+')),
+                                      _mm256_cmpeq_epi8(text, _mm256_set1_epi8('/')))));
+  const auto outside = ~static_cast<unsigned>(_mm256_movemask_epi8(valid));
+  return outside == 0 ? 32 : static_cast<unsigned>(__builtin_ctz(outside));
+}
+
 bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -157,6 +169,21 @@ std::optional<std::size_t> decode_base64(std::string_view text, unsigned char* o
     }
   }
   return o;
+}
+
+std::size_t base64_alphabet_run(std::string_view text) {
+  std::size_t i = 0;
+#ifdef ORLIX_BASE64_AVX2
+  if (cpu_has_avx2()) {
+    while (text.size() - i >= 32) {
+      const unsigned run = first_outside_alphabet_avx2(text.data() + i);
+      i += run;
+      if (run < 32) return i;
+    }
+  }
+#endif
+  while (i < text.size() && kClasses[static_cast<unsigned char>(text[i])] < 64) ++i;
+  return i;
 }
 
 }  // namespace orlix

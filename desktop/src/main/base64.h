@@ -25,4 +25,10 @@ constexpr std::size_t base64_decoded_capacity(std::size_t text_size) {
 // rules before its first "=" (the contents of `out` are then unspecified).
 std::optional<std::size_t> decode_base64(std::string_view text, unsigned char* out);
 
+// The number of alphabet characters that open `text`, up to its first other character (its
+// size when there is none). When that character is an "=" or there is none, the text is valid
+// and decodes as its opening run does; any slice of that run whose length is a multiple of
+// four then decodes on its own to its share of the bytes.
+std::size_t base64_alphabet_run(std::string_view text);
+
 }  // namespace orlix

@@ -66,6 +66,7 @@ class ArgumentReader {
   // The text stays inside the call's arguments, which outlive the command body: large
   // arguments (installer chunks) reach the body without a copy.
   Decoded<std::string_view> required_string_view(std::string_view key) const {
+    if (const auto kept = call_.args.long_string(key)) return *kept;  // no copy at all
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value)

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <memory>
@@ -34,6 +35,25 @@ std::expected<void, std::string> write_all(int fd, const unsigned char* data, st
   return {};
 }
 
+// Text decoded per write when a chunk is one run of alphabet characters: a multiple of four
+// characters, so that each slice decodes on its own to its share of the bytes.
+constexpr std::size_t kSliceText = std::size_t{128} << 10;
+
+// Decodes `run` (alphabet characters only) slice by slice through `buffer`, which holds the
+// bytes of one slice, and appends each to `fd`; the bytes written in all.
+std::expected<std::size_t, std::string> write_slices(int fd, std::string_view run,
+                                                     unsigned char* buffer) {
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < run.size(); at += kSliceText) {
+    const auto size = decode_base64(run.substr(at, kSliceText), buffer);
+    if (!size) return std::unexpected("bad base64");  // never: the run holds the alphabet only
+    if (auto written = write_all(fd, buffer, *size); !written)
+      return std::unexpected(std::move(written.error()));
+    total += *size;
+  }
+  return total;
+}
+
 }  // namespace
 
 webshell::CommandResult orlix_update_begin(UpdateSlot& slot, const std::string& filename,
@@ -60,12 +80,22 @@ webshell::CommandResult orlix_update_begin(UpdateSlot& slot, const std::string& 
 
 webshell::CommandResult orlix_update_chunk(const webshell::AppHandle& app, UpdateSlot& slot,
                                            std::string_view data) {
-  // Decoded before the record is touched, into a buffer that is large enough for any text.
-  const std::size_t capacity = base64_decoded_capacity(data.size());
+  // Checked before the record is touched. Text that is one run of alphabet characters (what a
+  // page's encoder writes) is decoded slice by slice into the file below; other text (white
+  // space in it, or bad) is decoded here whole, into a buffer large enough for any text.
+  const std::size_t run = base64_alphabet_run(data);
+  const bool one_run = run == data.size() || data[run] == '=';
+  const std::string_view text = one_run ? data.substr(0, run) : data;
+  const std::size_t capacity =
+      base64_decoded_capacity(one_run ? std::min(text.size(), kSliceText) : text.size());
   std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[capacity]);
   if (!bytes) return std::unexpected(system_error_text(ENOMEM));
-  const auto size = decode_base64(data, bytes.get());
-  if (!size) return std::unexpected("bad base64");
+  std::size_t decoded = 0;
+  if (!one_run) {
+    const auto size = decode_base64(text, bytes.get());
+    if (!size) return std::unexpected("bad base64");
+    decoded = *size;
+  }
 
   struct Counts {
     std::uint64_t received;
@@ -77,9 +107,13 @@ webshell::CommandResult orlix_update_chunk(const webshell::AppHandle& app, Updat
     if (!directory) return std::unexpected(std::move(directory.error()));
     auto file = open_in(*directory, record.path->filename(), O_WRONLY | O_APPEND);
     if (!file) return std::unexpected(std::move(file.error()));
-    if (auto written = write_all(file->fd(), bytes.get(), *size); !written)
-      return std::unexpected(std::move(written.error()));
-    record.received += *size;
+    std::expected<std::size_t, std::string> written = decoded;
+    if (one_run)
+      written = write_slices(file->fd(), text, bytes.get());
+    else if (auto all = write_all(file->fd(), bytes.get(), decoded); !all)
+      written = std::unexpected(std::move(all.error()));
+    if (!written) return std::unexpected(std::move(written.error()));
+    record.received += *written;
     return Counts{record.received, record.total};
   });
   if (!counts) return std::unexpected(std::move(counts.error()));

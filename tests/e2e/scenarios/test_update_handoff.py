@@ -4,6 +4,7 @@ install, gets the path, and the shell ends with status 0 shortly after."""
 import base64
 import math
 import os
+import random
 import time
 import unittest
 
@@ -71,6 +72,32 @@ class UpdateHandOffTest(ShellTestCase):
         self.assertEqual((start["stdout"], start["stderr"]), ("/dev/null", "/dev/null"))
         with open(path, "rb") as f:
             self.assertEqual(f.read(), program)
+
+    def test_large_pieces_reach_the_file_intact(self):
+        # Pieces above the size the bridge reads at once: a plain one (read by a worker and
+        # decoded from the body itself), one with line breaks (decoded whole), a padded one.
+        rng = random.Random(7)
+        blobs = [rng.randbytes(3 << 20), rng.randbytes(1 << 20), rng.randbytes(600001)]
+        pieces = [base64.b64encode(blobs[0]).decode(),
+                  base64.encodebytes(blobs[1]).decode(),
+                  base64.b64encode(blobs[2]).decode()]
+        self.assertIn("\n", pieces[1])
+        self.assertTrue(pieces[2].endswith("="))
+        total = sum(len(b) for b in blobs)
+        self.site.add(DEFAULT_PANEL, script_page(f"""
+          const begun = await E2E.invoke("orlix_update_begin",
+                                         {{filename: "big.AppImage", total: {total}}});
+          const chunks = [];
+          for (const data of {js(pieces)}) chunks.push(await E2E.invoke("orlix_update_chunk", {{data}}));
+          await E2E.report("download", {{begun, chunks}});
+        """))
+        self.start_shell()
+        download = self.site.wait_report("download", timeout=120).value
+        self.assertTrue(download["begun"]["ok"], download)
+        sizes = [len(blobs[0]), len(blobs[0]) + len(blobs[1]), total]
+        self.assertEqual([c.get("value") for c in download["chunks"]], sizes, download["chunks"])
+        with open(download["begun"]["value"], "rb") as f:
+            self.assertTrue(f.read() == b"".join(blobs))
 
     def test_closing_the_window_mid_download_keeps_the_partial_file(self):
         piece = bytes(range(256)) * 4

@@ -3,6 +3,7 @@
 // read there by the command handler; not shared between threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -22,7 +23,10 @@ class Args {
   static Args from_json(std::string_view body);
   // The same, for a body already held in a string: the text is parsed where it lies when the
   // string has simdjson::SIMDJSON_PADDING bytes of spare capacity (else it is copied once), and
-  // it is released once parsed, so a large body is never held twice.
+  // a large body is never held twice. Long strings at the top level of the object, written as
+  // plain ASCII without escapes (such as Base64 text), are not copied into the parsed document:
+  // the body is kept and long_string hands them out as they stand in it. Otherwise the body is
+  // released once parsed.
   static Args from_json_text(std::string body);
   // A body that reached the bridge as raw bytes rather than JSON text.
   static Args from_bytes(std::vector<std::uint8_t> bytes);
@@ -35,6 +39,11 @@ class Args {
   // the body is raw bytes, is not valid JSON, or is not a JSON object (the text says which).
   std::expected<std::optional<simdjson::dom::element>, std::string> get(std::string_view key) const;
 
+  // The text of member `key` when it is one of the long plain strings kept in the body (see
+  // from_json_text), without a copy; nullopt for any other member, which get reads. (get also
+  // reads a kept string, but copies it into a document of its own on first use.)
+  std::optional<std::string_view> long_string(std::string_view key) const;
+
   Args(Args&&) noexcept;
   Args& operator=(Args&&) noexcept;
   ~Args();
@@ -44,9 +53,23 @@ class Args {
   std::optional<std::vector<std::uint8_t>> raw_;
   void parse(std::string text);
 
+  // A long plain string of the top-level object, left out of the parsed document: the
+  // member's place among the object's members, its text in `text_`, and the document that get
+  // builds for it on first use.
+  struct KeptString {
+    std::size_t member;
+    std::string_view text;
+    std::unique_ptr<simdjson::dom::parser> parsed;
+    simdjson::dom::element root;
+  };
+  void parse_document(std::string text);
+  std::optional<std::size_t> kept_index(std::string_view key) const;
+
   std::unique_ptr<simdjson::dom::parser> parser_;
   simdjson::dom::element root_;
   std::string error_;  // non-empty when the JSON body did not parse to an object
+  std::string text_;   // the body, kept only while kept_ points into it
+  mutable std::vector<KeptString> kept_;
 };
 
 }  // namespace webshell
