@@ -78,10 +78,13 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
       chunk = std::min(chunk * 2, kChunk);
     }
     const gsize want = std::min<gsize>(into.capacity() - used - kPadding, limit - read);
-    into.resize(used + want);
     GError* failure = nullptr;
-    const gssize n = g_input_stream_read(stream, into.data() + used, want, nullptr, &failure);
-    into.resize(used + static_cast<std::size_t>(std::max<gssize>(n, 0)));
+    gssize n = 0;
+    // The stream writes the new bytes in place; nothing is zeroed first.
+    into.resize_and_overwrite(used + want, [&](char* data, std::size_t) {
+      n = g_input_stream_read(stream, data + used, want, nullptr, &failure);
+      return used + static_cast<std::size_t>(std::max<gssize>(n, 0));
+    });
     if (n < 0) {
       error = std::string("the call's arguments could not be read: ") +
               (failure ? failure->message : "unknown error");
