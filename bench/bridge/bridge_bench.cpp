@@ -28,7 +28,9 @@ extern const std::string_view kPage;
 namespace {
 
 
-// The bare transport: the body comes back as it went, nothing is checked.
+// The bare transport: the body comes back as it went, nothing is checked. The reply carries
+// the headers of a bridge reply (type and Access-Control-Allow-Origin), so that both kinds of
+// call give the page the same to read.
 void raw_echo(WebKitURISchemeRequest* request, gpointer) {
   std::string body;
   if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
@@ -46,6 +48,7 @@ void raw_echo(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_response_set_content_type(response, "text/plain");
