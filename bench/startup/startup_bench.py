@@ -36,6 +36,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "page"))
 import generate  # noqa: E402  (the page's generator beside this script)
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+# The shell switches off GDK's GLX probe and the engine's DMA-BUF renderer unless the user set
+# these variables; set like this they bring both back, to show what switching them off buys.
+WITH_GL = {"GDK_GL": "", "WEBKIT_DISABLE_DMABUF_RENDERER": "0"}
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -472,7 +475,8 @@ def main():
                     help="main-thread work before the window, for the early-start variants "
                          "(default: the shell's measured main->load_uri)")
     ap.add_argument("--with-variant", action="store_true",
-                    help="also run the shell with WEBKIT_DISABLE_DMABUF_RENDERER=1 in the table")
+                    help="also run the shell with the GL start-up probes it switches off put "
+                         "back (GDK_GL and WEBKIT_DISABLE_DMABUF_RENDERER set by the user win)")
     ap.add_argument("--wakeups", type=float, default=0.0, metavar="SECONDS",
                     help="count poll/timer system calls of each process (strace) for SECONDS, "
                          "after the page has settled, for the shell, the floor and surf")
@@ -501,8 +505,7 @@ def main():
     if args.shell:
         programs.append(Program("shell", [args.shell]))
         if args.with_variant:
-            programs.append(Program("shell nodmabuf", [args.shell],
-                                    env={"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}))
+            programs.append(Program("shell with-gl", [args.shell], env=WITH_GL))
     if shutil.which("surf"):
         programs.append(Program("surf", ["surf", url]))
     if shutil.which("chromium"):
@@ -521,8 +524,8 @@ def main():
             summary = summarise(all_runs)
             print_table(summary, args)
             print_targets(summary)
-            if "shell nodmabuf" in summary:
-                print_targets(summary, "shell nodmabuf")
+            if "shell with-gl" in summary:
+                print_targets(summary, "shell with-gl")
         if args.wakeups > 0:
             run_wakeups(programs, args, marks, display_env, own, work)
         if args.split or args.split_only:
@@ -569,8 +572,8 @@ def run_split(args, url, marks, display_env, own, work, store):
     split = []
     if args.shell:
         split.append(Program("shell+marks", [args.shell], marks_library=lib))
-        split.append(Program("shell+marks nodmabuf", [args.shell],
-                             env={"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}, marks_library=lib))
+        split.append(Program("shell+marks with-gl", [args.shell], env=WITH_GL,
+                             marks_library=lib))
         split.append(Program("shell+marks accel-never", [args.shell],
                              env={"BENCH_ACCEL_NEVER": "1"}, marks_library=lib))
     split.append(Program("minimal+marks", [m, url], marks_library=lib))
@@ -640,7 +643,7 @@ def run_wakeups(programs, args, marks, display_env, own, work):
         return
     print(f"\n== wake-ups at idle: system calls in {args.wakeups:g} s, 8 s after load (strace -f) ==")
     for p in programs:
-        if p.name not in ("shell", "shell nodmabuf", "minimal", "surf"):
+        if p.name not in ("shell", "shell with-gl", "minimal", "surf"):
             continue
         home = pathlib.Path(tempfile.mkdtemp(prefix="wake-", dir=work))
         env = fresh_env(display_env, home, dict(p.env))

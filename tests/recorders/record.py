@@ -3,8 +3,8 @@
 
 Link or copy it under the program's name into a directory that comes first on PATH. Each run
 appends two JSON lines to the file named by ORLIX_RECORD_LOG: {"event": "start", ...} with the
-program name, its arguments (argv[0] excluded), where its standard output and error point, and
-its pid; then {"event": "exit", ...} when it ends. A caller that waits sees "exit" before its
+program name, its arguments (argv[0] excluded), where its standard output and error point, its
+pid and the names of its environment variables; then {"event": "exit", ...} when it ends. A caller that waits sees "exit" before its
 own next record; one that does not wait may see later records first (ORLIX_FAKE_SLEEP_<NAME>
 seconds of sleep before exiting make that visible).
 
@@ -39,7 +39,8 @@ def main():
     log = os.environ.get("ORLIX_RECORD_LOG")
     argv = [os.fsdecode(a) if isinstance(a, bytes) else a for a in sys.argv[1:]]
     entry = {"event": "start", "prog": name, "argv": argv, "stdout": target(1),
-             "stderr": target(2), "pid": os.getpid(), "time": time.time()}
+             "stderr": target(2), "pid": os.getpid(), "time": time.time(),
+             "environment": sorted(os.environ)}
     record(log, entry)
     if name == "which":
         found = len(argv) == 1 and os.access(os.path.join(here, argv[0]), os.X_OK)

@@ -11,6 +11,7 @@
 #include "gtk/asset_scheme_gtk.h"
 #include "gtk/script_bundle_gtk.h"
 #include "gtk/single_instance_gtk.h"
+#include "gtk/software_drawing_gtk.h"
 #include "gtk/test_certificate_gtk.h"
 
 namespace webshell {
@@ -112,6 +113,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   if (!g_application_id_is_valid(config.identifier.c_str()))
     return std::unexpected("\"" + config.identifier + "\" is not a valid application identifier");
   share_malloc_arenas();
+  gtk::draw_without_gl();
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected("cannot open the display " + display_name());
 

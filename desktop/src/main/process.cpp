@@ -10,7 +10,7 @@
 
 #include <glib.h>
 
-extern char** environ;
+#include "webshell/child_environment.h"
 
 namespace orlix {
 
@@ -38,10 +38,17 @@ std::expected<pid_t, std::string> start_process(const std::vector<std::string>& 
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  // The user's environment, without what the shell set for its own toolkit and engine.
+  std::vector<std::string> environment = webshell::child_environment();
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
   const int rc = search_path
-                     ? posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ)
-                     : posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+                     ? posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), envp.data())
+                     : posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(system_error_text(rc));
   return pid;

@@ -206,6 +206,12 @@ class GrantedCallersTest(AccessTestCase):
             self.assertIn(("which", ["spd-say"]), runs)
             self.assertIn(("spd-say", ["-C"]), runs)
             self.assertIn(("spd-say", ["-r", "0", "-l", "en", "--", "hello"]), runs)
+        with self.subTest(call="environment of started programs"):
+            # The shell's own toolkit and engine settings stay out of what it starts.
+            for entry in self.recorders.entries():
+                for name in ("GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER"):
+                    self.assertNotIn(name, entry["environment"], entry["prog"])
+                self.assertIn("ORLIX_RECORD_LOG", entry["environment"], entry["prog"])
         with self.subTest(call="download file"):
             with open(download, "rb") as f:
                 self.assertEqual(f.read(), b"\0\0\0")
