@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "gtk/call_scheme_gtk.h"
 #include "gtk/script_bundle_gtk.h"
 
@@ -28,14 +32,27 @@ TEST(CallUrl, DecodesTheCommandExactly) {
 
 TEST(BridgeKey, ComparesWholeKeys) {
   const std::string key = *make_bridge_key();
-  EXPECT_EQ(key.size(), 64u);
-  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(*make_bridge_key(), key);
+  EXPECT_EQ(key.size(), 43u);  // 256 bits, unpadded base64url
+  EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                  "0123456789-_"),
+            std::string::npos);
+  // Every character carries random bits: across many keys, none stays the same. The last
+  // holds 4 bits, so it can only be one of 16 characters.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 64; ++i) keys.push_back(*make_bridge_key());
+  for (std::size_t at = 0; at < key.size(); ++at) {
+    std::set<char> seen;
+    for (const auto& k : keys) seen.insert(k[at]);
+    EXPECT_GT(seen.size(), 1u) << "position " << at;
+    if (at == key.size() - 1) {
+      EXPECT_LE(seen.size(), 16u);
+    }
+  }
   EXPECT_TRUE(same_bridge_key(key, key));
-  EXPECT_FALSE(same_bridge_key(key.substr(0, 63), key));
+  EXPECT_FALSE(same_bridge_key(key.substr(0, 42), key));
   EXPECT_FALSE(same_bridge_key(key + "0", key));
   std::string other = key;
-  other[63] = other[63] == '0' ? '1' : '0';
+  other[42] = other[42] == 'A' ? 'Q' : 'A';
   EXPECT_FALSE(same_bridge_key(other, key));
   EXPECT_FALSE(same_bridge_key("", ""));
 }

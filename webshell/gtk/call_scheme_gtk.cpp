@@ -8,7 +8,9 @@
 // and ArrayBuffer bodies alone; every other request is answered from its headers.
 //
 // Replies: a string value (every error is one) goes as text/plain, so the page need not parse
-// a large string; any other value as application/json.
+// a large string; any other value as application/json. The status alone tells the script
+// bundle how to read a reply (so it reads no header): 203 a string value, 200 any other
+// value, 4xx/5xx an error text.
 #include "gtk/call_scheme_gtk.h"
 
 #include <libsoup/soup.h>
@@ -25,6 +27,9 @@
 namespace webshell::gtk {
 
 namespace {
+
+// The status of a successful call whose value is a string (sent as plain text).
+constexpr unsigned kStringValueStatus = 203;
 
 // Bodies up to this size are read and parsed at once on the UI thread (fast: WebKit holds
 // them in memory). A larger body is read and parsed by a GIO worker, so no call blocks the
@@ -332,6 +337,7 @@ void CallBridge::answer_ready_calls() {
         status = answer.status;
         if (answer.value.is_string()) {
           body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
+          if (status == 200) status = kStringValueStatus;
         } else {
           json = true;
           body = json_text(answer.value);

@@ -10,6 +10,7 @@ namespace {
 const char* reason_phrase(unsigned status) {
   switch (status) {
     case 200: return "OK";
+    case 203: return "Non-Authoritative Information";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";

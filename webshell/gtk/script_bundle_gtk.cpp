@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace webshell::gtk {
@@ -30,12 +31,24 @@ std::expected<std::string, std::string> make_bridge_key() {
     }
     filled += static_cast<std::size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  // Unpadded base64url: 43 characters, each one of A-Z a-z 0-9 - _, which a Content-Type
+  // parameter and a script string literal carry as they are. Shorter than hex, and every
+  // request carries it.
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string key;
+  key.reserve((bytes.size() * 8 + 5) / 6);
+  std::uint32_t bits = 0;
+  int held = 0;
   for (unsigned char b : bytes) {
-    key += kHex[b >> 4];
-    key += kHex[b & 0xF];
+    bits = (bits << 8) | b;
+    held += 8;
+    while (held >= 6) {
+      held -= 6;
+      key += kDigits[(bits >> held) & 0x3F];
+    }
   }
+  if (held > 0) key += kDigits[(bits << (6 - held)) & 0x3F];
   return key;
 }
 

@@ -11,7 +11,7 @@ namespace webshell::gtk {
 
 extern const std::string_view kScriptBundle;  // webshell/js/bundle.js, embedded by the build
 
-// 256 random bits from getrandom(2), as 64 hex digits.
+// 256 random bits from getrandom(2), as 43 characters of unpadded base64url.
 std::expected<std::string, std::string> make_bridge_key();
 
 std::string script_bundle_text(std::string_view key, std::string_view call_url,

@@ -29,12 +29,11 @@
   const encode = global.encodeURIComponent;
   const PromiseCtor = Promise;
   const then = Promise.prototype.then;
+  const rejected = Promise.reject;
   const responseText = Response.prototype.text;
   const responseStatus = describe(Response.prototype, "status").get;
   const isView = ArrayBuffer.isView;
   const ArrayBufferCtor = ArrayBuffer;
-  const responseHeaders = describe(Response.prototype, "headers").get;
-  const headersGet = Headers.prototype.get;
   const indexOf = String.prototype.indexOf;
   const slice = String.prototype.slice;
   const charCodeAt = String.prototype.charCodeAt;
@@ -85,51 +84,80 @@
     return out + apply(slice, json, [copied]);
   }
 
+  // How a reply reads, told by its status alone: 203 a string value as plain text (no
+  // parse, however long), 200 any other value as JSON, anything else an error text. Each step
+  // is a function of its own, made once, so a call makes no closures.
+  const STRING_VALUE = 203;
+  function valueOf(text) {
+    try {
+      return text.length ? parse(text) : null;
+    } catch (e) {
+      throw "the command bridge sent a reply that is not JSON";
+    }
+  }
+  function failure(text) {
+    throw text;
+  }
+  function same(text) {
+    return text;
+  }
+  function answered(response) {
+    const status = apply(responseStatus, response, []);
+    const read =
+        status === STRING_VALUE ? same : status >= 200 && status < 300 ? valueOf : failure;
+    return apply(then, apply(responseText, response, []), [read, unreachable]);
+  }
+  function unreachable(error) {
+    throw "the command bridge is unreachable: " + StringCtor(error);
+  }
+
   function invoke(command, args) {
-    return new PromiseCtor(function (resolve, reject) {
-      const headers = create(null);
-      const init = create(null);
-      init.method = "POST";
-      init.headers = headers;
-      // Bytes go as they are, anything else as JSON text.
-      if (args instanceof ArrayBufferCtor || isView(args)) {
-        headers["Content-Type"] = TYPE + ";body=bytes";
-        init.body = args;
-      } else {
-        const json = stringify(args === undefined ? {} : args);
-        headers["Content-Type"] = TYPE;
-        init.body = json === undefined ? "null" : wellFormed(json);
-      }
-      const unreachable = function (error) {
-        reject("the command bridge is unreachable: " + StringCtor(error));
-      };
-      const request = apply(fetch, global, [CALL_URL + encode(StringCtor(command)), init]);
-      apply(then, request, [
-        function (response) {
-          const status = apply(responseStatus, response, []);
-          const type = apply(headersGet, apply(responseHeaders, response, []), ["Content-Type"]);
-          const isText = type !== null && apply(indexOf, type, ["text/plain"]) === 0;
-          apply(then, apply(responseText, response, []), [
-            function (text) {
-              // A string value (every error is one) arrives as plain text, any other as JSON.
-              let value = text;
-              if (!isText) {
-                try {
-                  value = text.length ? parse(text) : null;
-                } catch (e) {
-                  reject("the command bridge sent a reply that is not JSON");
-                  return;
-                }
-              }
-              if (status >= 200 && status < 300) resolve(value);
-              else reject(value);
-            },
-            unreachable,
-          ]);
-        },
-        unreachable,
-      ]);
-    });
+    try {
+      return call(command, args);
+    } catch (error) {  // arguments that JSON cannot write, a command that is no string
+      return apply(rejected, PromiseCtor, [error]);
+    }
+  }
+
+  // What every call sends alike, made once: null-prototype objects that fetch reads at once
+  // and that nothing outside this closure can reach. Only the body changes between calls.
+  function typeHeaders(type) {
+    const headers = create(null);
+    headers["Content-Type"] = type;
+    return freeze(headers);
+  }
+  const TEXT_HEADERS = typeHeaders(TYPE);
+  const BYTES_HEADERS = typeHeaders(TYPE + ";body=bytes");
+  const init = create(null);
+  init.method = "POST";
+  // The shell reads no Referer: without one, each call carries and converts less.
+  init.referrer = "";
+  let lastCommand = null;
+  let lastUrl = "";
+
+  function call(command, args) {
+    // Bytes go as they are, anything else as JSON text.
+    let headers = BYTES_HEADERS;
+    let body = args;
+    if (!(args instanceof ArrayBufferCtor || isView(args))) {
+      const json = stringify(args === undefined ? {} : args);
+      headers = TEXT_HEADERS;
+      body = json === undefined ? "null" : wellFormed(json);
+    }
+    if (typeof command !== "string" || command !== lastCommand) {
+      lastUrl = CALL_URL + encode(StringCtor(command));
+      lastCommand = typeof command === "string" ? command : null;
+    }
+    // Set only now: page code run by stringify (toJSON, getters) may itself call invoke.
+    init.headers = headers;
+    init.body = body;
+    let request;
+    try {
+      request = apply(fetch, global, [lastUrl, init]);
+    } finally {
+      init.body = null;  // holds no body between calls
+    }
+    return apply(then, request, [answered, unreachable]);
   }
 
   const handlers = create(null);
