@@ -17,15 +17,23 @@ std::shared_ptr<void> ResourceTable::find(std::string_view owner, Id id,
   return it->second.resource;
 }
 
-std::expected<ResourceTable::Found, std::string> ResourceTable::lookup(
-    std::string_view owner, Id id, std::initializer_list<std::string_view> kinds,
-    std::string_view what) const {
+std::expected<std::map<ResourceTable::Id, ResourceTable::Entry>::const_iterator, std::string>
+ResourceTable::owned(std::string_view owner, Id id) const {
   auto it = entries_.find(id);
   if (it == entries_.end())
     return std::unexpected("resource " + std::to_string(id) +
                            " is not open: it was never created or is already released");
   if (it->second.owner != owner)
     return std::unexpected("resource " + std::to_string(id) + " belongs to another web view");
+  return it;
+}
+
+std::expected<ResourceTable::Found, std::string> ResourceTable::lookup(
+    std::string_view owner, Id id, std::initializer_list<std::string_view> kinds,
+    std::string_view what) const {
+  const auto found = owned(owner, id);
+  if (!found) return std::unexpected(found.error());
+  const auto it = *found;
   for (std::string_view kind : kinds)
     if (it->second.kind == kind) return Found{it->second.resource, it->second.kind};
   return std::unexpected("resource " + std::to_string(id) + " is not " + std::string(what));
@@ -46,13 +54,9 @@ std::optional<ResourceTable::Id> ResourceTable::handle_of(std::string_view owner
 }
 
 std::expected<void, std::string> ResourceTable::close(std::string_view owner, Id id) {
-  auto it = entries_.find(id);
-  if (it == entries_.end())
-    return std::unexpected("resource " + std::to_string(id) +
-                           " is not open: it was never created or is already released");
-  if (it->second.owner != owner)
-    return std::unexpected("resource " + std::to_string(id) + " belongs to another web view");
-  entries_.erase(it);
+  const auto found = owned(owner, id);
+  if (!found) return std::unexpected(found.error());
+  entries_.erase(*found);
   return {};
 }
 

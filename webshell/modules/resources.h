@@ -76,6 +76,9 @@ class ResourceTable {
   };
   Id next_ = 1;
   std::map<Id, Entry> entries_;
+  // The entry `id` when `owner` holds it; else the text that says why the page cannot use it.
+  std::expected<std::map<Id, Entry>::const_iterator, std::string> owned(std::string_view owner,
+                                                                        Id id) const;
 };
 
 }  // namespace webshell::modules
