@@ -5,9 +5,9 @@
 // Run it as is: without DISPLAY it starts its own Xvfb, and it keeps its web profile in a
 // fresh temporary directory that it removes at the end.
 #include <brotli/encode.h>
+#include <fcntl.h>
 #include <libsoup/soup.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +27,6 @@ extern const std::string_view kPage;
 
 namespace {
 
-
 // The bare transport: the body comes back as it went, nothing is checked. The reply carries
 // the headers of a bridge reply (type and Access-Control-Allow-Origin), so that both kinds of
 // call give the page the same to read.
@@ -42,8 +41,7 @@ void raw_echo(WebKitURISchemeRequest* request, gpointer) {
   }
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer s) { delete static_cast<std::string*>(s); },
-      owned);
+      owned->data(), owned->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -91,36 +89,42 @@ int main(int argc, char** argv) {
   config.access = std::move(*access);
 
   webshell::Builder builder;
-  builder.invoke_handler([](const webshell::Invocation& call)
-                                     -> std::optional<webshell::CommandResult> {
-                   auto data = call.args.get(call.command == "echo" ? "data" : "text");
-                   if (!data) return std::unexpected(data.error());
-                   std::string_view text;
-                   if (!*data || (*data)->get_string().get(text))
-                     return std::unexpected(std::string("no text"));
-                   if (call.command == "echo") return nlohmann::json(std::string(text));
-                   if (call.command != "report") return std::nullopt;
-                   std::printf("command bridge vs bare custom scheme\n%.*s\n",
-                               static_cast<int>(text.size()), text.data());
-                   std::fflush(stdout);
-                   call.app.request_exit(0);
-                   return nlohmann::json(nullptr);
-                 })
-                 .setup([](webshell::Application& application) {
-                   gchar* filter = g_uri_escape_string(only.c_str(), nullptr, FALSE);
-                   const std::string page_path = std::string("index.html?") + filter;
-                   g_free(filter);
-                   webkit_web_context_register_uri_scheme(application.impl().profile.context,
-                                                          "bench-raw", raw_echo, nullptr, nullptr);
-                   webkit_security_manager_register_uri_scheme_as_secure(
-                       webkit_web_context_get_security_manager(
-                           application.impl().profile.context),
-                       "bench-raw");
-                   return webshell::WindowBuilder(application, "main",
-                                                  webshell::WindowUrl::asset(page_path))
-                       .inner_size(800, 600)
-                       .build();
-                 });
+  builder
+      .invoke_handler(
+          [](const webshell::Invocation& call) -> std::optional<webshell::CommandResult> {
+            const char* key = call.command == "echo" ? "data" : "text";
+            std::string_view text;
+            // A long plain string is read where it lies in the body, as the shell's
+            // own commands read theirs; anything else through the parsed document.
+            if (const auto kept = call.args.long_string(key)) {
+              text = *kept;
+            } else {
+              auto data = call.args.get(key);
+              if (!data) return std::unexpected(data.error());
+              if (!*data || (*data)->get_string().get(text))
+                return std::unexpected(std::string("no text"));
+            }
+            if (call.command == "echo") return nlohmann::json(std::string(text));
+            if (call.command != "report") return std::nullopt;
+            std::printf("command bridge vs bare custom scheme\n%.*s\n",
+                        static_cast<int>(text.size()), text.data());
+            std::fflush(stdout);
+            call.app.request_exit(0);
+            return nlohmann::json(nullptr);
+          })
+      .setup([](webshell::Application& application) {
+        gchar* filter = g_uri_escape_string(only.c_str(), nullptr, FALSE);
+        const std::string page_path = std::string("index.html?") + filter;
+        g_free(filter);
+        webkit_web_context_register_uri_scheme(application.impl().profile.context, "bench-raw",
+                                               raw_echo, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(
+            webkit_web_context_get_security_manager(application.impl().profile.context),
+            "bench-raw");
+        return webshell::WindowBuilder(application, "main", webshell::WindowUrl::asset(page_path))
+            .inner_size(800, 600)
+            .build();
+      });
   auto app = std::move(builder).build(std::move(config));
   if (!app) {
     std::fprintf(stderr, "cannot start: %s\n", app.error().c_str());
