@@ -20,8 +20,10 @@ TEST(CallUrl, DecodesTheCommandExactly) {
       {"webshell-ipc://localhost/plugin%3Aevent%7Clisten", "plugin:event|listen"},
       {"webshell-ipc://localhost/TTS_speak%20", "TTS_speak "},
       {"webshell-ipc://localhost/a%00", std::string("a\0", 2)},
-      {"webshell-ipc://localhost/a%zz%4", "a%zz%4"},  // bad escapes stay as written
-      {"webshell-ipc://localhost/tts_speak?x=1", "tts_speak?x=1"},
+      {"webshell-ipc://localhost/a%zz%4", "a%zz%4"},              // bad escapes stay as written
+      {"webshell-ipc://localhost/tts_speak?key=1", "tts_speak"},  // the query carries the key
+      {"webshell-ipc://localhost/a%3Fb?key=1", "a?b"},
+      {"webshell-ipc://localhost/?key=1", ""},
       {"webshell-ipc://localhost/a/b", "a/b"},
       {"webshell-ipc://localhost/", ""},
       {"webshell-ipc://other/tts_speak", std::nullopt},
@@ -71,26 +73,28 @@ TEST(ScriptBundle, CarriesTheKeyAndSettings) {
 namespace webshell::gtk {
 namespace {
 
-TEST(CallType, ReadsKeyAndBodyKind) {
+TEST(CallType, ReadsKeyAndBodyKindFromTheQuery) {
   struct Case {
-    const char* type;
+    const char* url;
     const char* key;
     bool bytes;
   };
   const Case cases[] = {
-      {"text/plain;key=abc", "abc", false},
-      {"text/plain; key=abc; body=bytes", "abc", true},
-      {"text/plain;charset=UTF-8", "", false},
-      {"text/plain;key=a;key=b", "a", false},  // the first key counts
-      {"application/json;key=abc", "", false},
-      {"text/plainx;key=abc", "", false},
+      {"webshell-ipc://localhost/echo?key=abc", "abc", false},
+      {"webshell-ipc://localhost/echo?key=abc&body=bytes", "abc", true},
+      {"webshell-ipc://localhost/echo?body=bytes&key=abc", "abc", true},
+      {"webshell-ipc://localhost/echo", "", false},
+      {"webshell-ipc://localhost/echo?", "", false},
+      {"webshell-ipc://localhost/echo?key=a&key=b", "a", false},  // the first key counts
+      {"webshell-ipc://localhost/echo?key=", "", false},
+      {"webshell-ipc://localhost/echo?keys=abc&xkey=abc", "", false},
+      {"webshell-ipc://localhost/echo?key=abc&body=bytesx", "abc", false},
       {"", "", false},
-      {"text/plain;body=bytes", "", true},
   };
   for (const auto& c : cases) {
-    const CallType type = parse_call_type(c.type);
-    EXPECT_EQ(type.key, c.key) << c.type;
-    EXPECT_EQ(type.bytes, c.bytes) << c.type;
+    const CallType type = parse_call_query(c.url);
+    EXPECT_EQ(type.key, c.key) << c.url;
+    EXPECT_EQ(type.bytes, c.bytes) << c.url;
   }
 }
 

@@ -4,8 +4,8 @@
 // Blob or a FormData holding one (measured: SIGSEGV in the UI process, also when the stream
 // is never read). Method, headers and web view are safe to read for every body kind, and no
 // header the engine sets tells the body kinds apart. So the body is fetched only for requests
-// that carry the bridge key, which only the script bundle knows and which it sends with string
-// and ArrayBuffer bodies alone; every other request is answered from its headers.
+// that carry the bridge key in their URL, which only the script bundle knows and which it sends
+// with string and ArrayBuffer bodies alone; every other request is answered from its headers.
 //
 // Replies: a string value (every error is one) goes as text/plain, so the page need not parse
 // a large string; any other value as application/json. The status alone tells the script
@@ -119,9 +119,11 @@ Args parse_body(bool raw, std::string& body) {
 
 std::optional<std::string> command_from_call_url(std::string_view url) {
   if (!url.starts_with(kCallUrl)) return std::nullopt;
-  // Every escape is decoded (also %00: such a name is simply refused); everything else, a
-  // query or a slash included, stays part of the name, so no other spelling reaches a command.
-  const std::string_view encoded = url.substr(kCallUrl.size());
+  // Every escape is decoded (also %00: such a name is simply refused); everything else up to
+  // the query, a slash included, stays part of the name, so no other spelling reaches a command.
+  // A "?" that is part of a name arrives escaped.
+  std::string_view encoded = url.substr(kCallUrl.size());
+  encoded = encoded.substr(0, encoded.find('?'));
   std::string command;
   command.reserve(encoded.size());
   for (std::size_t i = 0; i < encoded.size(); ++i) {
@@ -138,23 +140,14 @@ std::optional<std::string> command_from_call_url(std::string_view url) {
   return command;
 }
 
-namespace {
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
-CallType parse_call_type(std::string_view content_type) {
+CallType parse_call_query(std::string_view url) {
   CallType type;
-  std::size_t at = content_type.find(';');
-  if (trim(content_type.substr(0, at)) != "text/plain") return type;
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return type;
+  std::size_t at = query;
   while (at != std::string_view::npos) {
-    const std::size_t next = content_type.find(';', at + 1);
-    const std::string_view parameter = trim(content_type.substr(at + 1, next - at - 1));
+    const std::size_t next = url.find('&', at + 1);
+    const std::string_view parameter = url.substr(at + 1, next - at - 1);
     at = next;
     const std::size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) continue;
@@ -243,8 +236,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
       refuse(request, 405, "the command bridge takes POST requests only", origin);
       return;
     }
-    const char* content_type = header(headers, "Content-Type");
-    const CallType type = parse_call_type(content_type ? content_type : "");
+    const CallType type = parse_call_query(uri ? uri : "");
     if (!same_bridge_key(type.key, host_.bridge_key())) {
       refuse(request, 400, "the call did not come through the script interface", origin);
       return;

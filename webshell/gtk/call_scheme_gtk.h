@@ -1,7 +1,7 @@
 // The command bridge's transport: page calls arrive as fetch POSTs to
 // "webshell-ipc://localhost/<percent-encoded command>". Each request is judged (command,
 // engine-set Origin, calling web view) before anything else; only a granted request that
-// carries this process's bridge key (in its Content-Type) has its body read, and only then
+// carries this process's bridge key (in its URL) has its body read, and only then
 // does the command run.
 // Answers go back in arrival order. UI thread only.
 #pragma once
@@ -9,8 +9,8 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,24 +18,27 @@
 namespace webshell {
 struct Config;
 class Args;
-}
+}  // namespace webshell
 
 namespace webshell::gtk {
 
 inline constexpr std::string_view kCallScheme = "webshell-ipc";
 inline constexpr std::string_view kCallUrl = "webshell-ipc://localhost/";
 
-// What a call's Content-Type says. The script bundle sends "text/plain;key=<bridge key>" for
-// JSON text and adds ";body=bytes" for raw bytes. A type of that form is CORS-safelisted, so
-// the engine adds no preflight work to each call, as it would for a header of our own.
+// What a call URL's query says. The script bundle calls
+// "webshell-ipc://localhost/<command>?key=<bridge key>" and adds "&body=bytes" for raw bytes.
+// The key travels in the URL, not in a header, because a header list that the page passes to
+// fetch is built and checked by the engine for every call; page script sees no URL of the
+// bundle's calls.
 struct CallType {
-  std::string_view key;  // a view into the parsed text; empty when the type carries none
+  std::string_view key;  // a view into the URL; empty when it carries none
   bool bytes = false;
 };
-CallType parse_call_type(std::string_view content_type);
+CallType parse_call_query(std::string_view url);
 
-// The command named by a call URL: everything after "webshell-ipc://localhost/", with its
-// percent escapes decoded. nullopt when the URL is not a call URL (another host).
+// The command named by a call URL: everything after "webshell-ipc://localhost/" up to the
+// query, with its percent escapes decoded. nullopt when the URL is not a call URL (another
+// host).
 std::optional<std::string> command_from_call_url(std::string_view url);
 
 // Compares without an early exit, so the time taken says nothing about the key.

@@ -1,9 +1,9 @@
 """How a page call travels, for scenarios that bypass `invoke` (E2E.raw).
 
 The window shell's script bundle (webshell/js/bundle.js) POSTs to
-"webshell-ipc://localhost/" + encodeURIComponent(command), with a JSON body and a per-process
-key header that only the bundle knows. E2E.raw sends the same request without the key, as any
-page script could. Kept in one place: if the call scheme changes, only this file changes.
+"webshell-ipc://localhost/" + encodeURIComponent(command) + "?key=<key>", with a JSON body and a
+per-process key that only the bundle knows. E2E.raw sends the same request without the key, as
+any page script could. Kept in one place: if the call scheme changes, only this file changes.
 """
 
 CALL_URL = "webshell-ipc://localhost/"

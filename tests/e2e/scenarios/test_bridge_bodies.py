@@ -41,7 +41,15 @@ def bodies_page():
     blobArgument: await E2E.invoke("plugin:app|version", {{file: new Blob(["x"])}}),
   }};
   const after = await E2E.invoke("plugin:app|version", {{}});
-  await E2E.report("bodies", {{out, through, after}});""")
+  // The calls' URLs carry the bridge key: page script must see none of them, while a fetch of
+  // the page's own site shows that the page does see its resource timings.
+  await fetch(location.href, {{cache: "no-store"}}).then(r => r.text());
+  const buffered = await new Promise(resolve => new PerformanceObserver((list, observer) => {{
+    observer.disconnect();
+    resolve(list.getEntries().map(e => e.name));
+  }}).observe({{type: "resource", buffered: true}}));
+  const timings = performance.getEntriesByType("resource").map(e => e.name).concat(buffered);
+  await E2E.report("bodies", {{out, through, after, timings, page: location.href}});""")
 
 
 class BridgeBodiesTest(ShellTestCase):
@@ -66,6 +74,9 @@ class BridgeBodiesTest(ShellTestCase):
         self.assertIn("orlix_update_begin", through["bytes"]["error"])
         self.assertEqual(through["blobArgument"], {"ok": True, "value": "1.0.0"})
         self.assertEqual(report["after"], {"ok": True, "value": "1.0.0"})
+        self.assertIn(report["page"], report["timings"])
+        leaked = [name for name in report["timings"] if "webshell-ipc" in name or "key=" in name]
+        self.assertEqual(leaked, [])
         # None of the bodies reached a command.
         download = self.session.path("tmp", "orlix-update")
         self.assertFalse(os.path.exists(download) and os.listdir(download))
