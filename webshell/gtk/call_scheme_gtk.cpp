@@ -15,6 +15,10 @@
 
 #include <libsoup/soup.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -42,6 +46,10 @@ constexpr gsize kChunk = gsize{1} << 20;
 // beyond glibc's largest mmap threshold) and costs only the pages the body fills: read
 // without copies, and returned to the system as soon as the call is done with it.
 constexpr gsize kLargeBodyRoom = gsize{64} << 20;
+// A large room is read in pieces of this size, each piece's pages made resident by one call
+// before the read (a page fault for each 4 KiB page costs more than the copy into it). At the
+// end of a body at most one piece's pages are resident and unused.
+constexpr gsize kPrefaulted = gsize{64} << 10;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -68,11 +76,21 @@ std::optional<gsize> remaining_size(GInputStream* stream) {
   return seen && end > at ? static_cast<gsize>(end - at) : 0;
 }
 
+// Makes the pages of [from, from + length) resident and writable in one call, where the system
+// can (Linux 5.14 and later); elsewhere the reads fault them in as before.
+void prefault(char* from, gsize length) {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t into_page = reinterpret_cast<std::uintptr_t>(from) & (page - 1);
+  if (length > 0) madvise(from - into_page, length + into_page, MADV_POPULATE_WRITE);
+}
+
 // Appends `stream` to `into` until its end or `limit` bytes; false, with `error`, when a read
 // fails. A stream that tells its size is read into one buffer of that size; otherwise reads
 // start small and grow, so a tiny body costs no large buffer. The string keeps the spare
 // capacity that the JSON parser reads past the end, so the text is parsed where it lies.
-bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string& error) {
+// `in_pieces`: `into` is a large room, read piece by piece with its pages made resident first.
+bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string& error,
+               bool in_pieces = false) {
   constexpr gsize kPadding = simdjson::SIMDJSON_PADDING;
   gsize read = 0;
   gsize chunk = 4096;
@@ -89,7 +107,11 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
       into.reserve(used + chunk + kPadding);
       chunk = std::min(chunk * 2, kChunk);
     }
-    const gsize want = std::min<gsize>(into.capacity() - used - kPadding, limit - read);
+    gsize want = std::min<gsize>(into.capacity() - used - kPadding, limit - read);
+    if (in_pieces) {
+      want = std::min(want, kPrefaulted);
+      prefault(into.data() + used, want);
+    }
     GError* failure = nullptr;
     gssize n = 0;
     // Read into the spare capacity as it is: a resize would first fill it with zeros, which
@@ -297,7 +319,8 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
     } catch (const std::bad_alloc&) {  // no room that large: the body grows as it is read
     }
     try {
-      if (read_into(job->stream, *job->body, G_MAXSIZE, job->error))
+      if (read_into(job->stream, *job->body, G_MAXSIZE, job->error,
+                    job->body->capacity() >= kLargeBodyRoom))
         job->args = parse_body(job->raw, *job->body);
     } catch (const std::bad_alloc&) {
       job->args.reset();
@@ -325,12 +348,14 @@ void CallBridge::answer_ready_calls() {
         body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
       } else {
         auto answer = host_.run(call->command, call->label, *call->args);
-        call->args.reset();  // the parsed arguments are done with before the reply is built
         status = answer.status;
         if (answer.value.is_string()) {
+          // The reply is the value itself. The arguments are let go once it is on its way:
+          // releasing a large body takes a while, and the page need not wait for it.
           body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
           if (status == 200) status = kStringValueStatus;
         } else {
+          call->args.reset();  // done with before the reply text is built beside the value
           json = true;
           body = json_text(answer.value);
         }
@@ -340,8 +365,8 @@ void CallBridge::answer_ready_calls() {
       json = false;
       body = "the command failed unexpectedly";
     }
-    call->args.reset();
     finish_call(call->request, status, json, std::move(body), call->origin);
+    call->args.reset();
   }
   answering_ = false;
 }
