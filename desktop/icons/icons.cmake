@@ -9,7 +9,7 @@
 # Included from desktop/CMakeLists.txt. Sets ORLIX_ICON_DIR, ORLIX_ICON_SVG and ORLIX_ICON_NAME
 # (cache, for the packaging and the tests), and the target orlix_icons that builds them all.
 
-find_program(ORLIX_RSVG_CONVERT rsvg-convert REQUIRED)  # Debian librsvg2-bin
+include(RenderEmblem)  # orlix_render_emblem()
 
 set(ORLIX_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/emblem.svg CACHE INTERNAL "The product emblem")
 set(ORLIX_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons CACHE INTERNAL "The rendered icons")
@@ -23,15 +23,7 @@ set(_orlix_icon_outputs "")
 # The emblem rendered at <side> x <side> into <output> (relative to ORLIX_ICON_DIR).
 function(_orlix_render_icon output side)
   set(_out ${ORLIX_ICON_DIR}/${output})
-  get_filename_component(_dir ${_out} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND ${ORLIX_RSVG_CONVERT} --width ${side} --height ${side} --format png
-            --output ${_out} ${ORLIX_ICON_SVG}
-    DEPENDS ${ORLIX_ICON_SVG}
-    COMMENT "Rendering icons/${output}"
-    VERBATIM)
+  orlix_render_emblem(${ORLIX_ICON_SVG} ${_out} ${side} "Rendering icons/${output}")
   set(_orlix_icon_outputs ${_orlix_icon_outputs} ${_out} PARENT_SCOPE)
 endfunction()
 

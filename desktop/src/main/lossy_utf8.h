@@ -11,6 +11,9 @@ namespace orlix {
 
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of one Unicode scalar value (not a surrogate) to `out`.
+void append_utf8(std::string& out, char32_t scalar);
+
 // The same for UTF-16 code units (Windows paths): each unpaired surrogate becomes U+FFFD.
 std::string lossy_utf8(std::u16string_view units);
 
