@@ -37,6 +37,7 @@ CUSTOM_DIR = r"C:\OrlixCustom\Writing"
 EXE_NAME = "orlix-writing.exe"
 UNINSTALLER_NAME = "uninstall.exe"
 STEP_TIMEOUT = 180
+START_FAILURE_S = 1.0
 
 
 class Failure(Exception):
@@ -56,9 +57,10 @@ class Prefix:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("WINE", "XDG_", "DISPLAY", "WAYLAND", "ORLIX_"))}
         env.update(HOME=str(home), USER=USER, LOGNAME=USER, WINEPREFIX=str(self.path),
-                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                   WINEDEBUG="-all,err+all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    ORLIX_STAND_IN_MARKER=MARKER)
         self.env = env
+        self.last_stderr = ""
 
     def host(self, windows_path):
         """The host path of a path on the prefix's drive C:."""
@@ -72,10 +74,24 @@ class Prefix:
         self.wait_idle()
 
     def run(self, program, *args, env=None):
-        """Runs a Windows program to its end, then waits for all it started; its exit code."""
+        """Runs a Windows program to its end, then waits for all it started; its exit code.
+        What wine printed on its error stream stays in last_stderr for a failure's report.
+
+        A program that fails within START_FAILURE_S never ran: here wine alone takes longer
+        than that to start its services. Such a start is tried once more (and said so), so
+        that a hiccup of wine's start-up is not taken for a fault of the installer."""
         what = " ".join([Path(program).name, *args])
-        result = self._call([self.wine, str(program), *args], what, env=env, check=False)
-        self.wait_idle()
+        for attempt in (1, 2):
+            started = time.monotonic()
+            result = self._call([self.wine, str(program), *args], what, env=env, check=False)
+            took = time.monotonic() - started
+            self.last_stderr = result.stderr
+            self.wait_idle()
+            if result.returncode == 0 or took >= START_FAILURE_S or attempt == 2:
+                return result.returncode
+            said = result.stderr.strip()[-2000:] or "(nothing on its error stream)"
+            print(f"{what}: exit code {result.returncode} after {took:.2f} s, before the program "
+                  f"could have run; wine said:\n{said}\ntrying once more", flush=True)
         return result.returncode
 
     def start(self, program, extra_env):
@@ -184,6 +200,13 @@ class Checks:
         if actual != expected:
             self.problems.append(f"{what}: {actual!r}, expected {expected!r}")
 
+    def exit_code(self, prefix, actual, expected=0):
+        """An exit code of prefix.run(), with what wine printed when it is not the expected one."""
+        if actual != expected:
+            said = prefix.last_stderr.strip()[-2000:] or "(nothing on its error stream)"
+            self.problems.append(f"exit code: {actual!r}, expected {expected!r}; wine said:\n"
+                                 + "\n".join("    " + line for line in said.splitlines()))
+
     def true(self, what, condition):
         if not condition:
             self.problems.append(what)
@@ -260,14 +283,14 @@ class Scenario:
         setup = {b: spec[3] for b, spec in self.builds.items()}
 
         c = Checks("1. first installation into /D=" + CUSTOM_DIR)
-        c.equal("exit code", p.run(setup["a"], "/S", "/D=" + CUSTOM_DIR), 0)
+        c.exit_code(p, p.run(setup["a"], "/S", "/D=" + CUSTOM_DIR))
         self.installed(c, CUSTOM_DIR, "a")
         self.absent(c, self.default_dir)
         c.equal("programs started", p.marker_lines(), [])
         c.done()
 
         c = Checks("2. /S /UPDATE of a newer build")
-        c.equal("exit code", p.run(setup["b"], "/S", "/UPDATE"), 0)
+        c.exit_code(p, p.run(setup["b"], "/S", "/UPDATE"))
         self.installed(c, CUSTOM_DIR, "b")
         self.absent(c, self.default_dir)
         c.equal("programs started", p.marker_lines(), [])
@@ -281,7 +304,7 @@ class Scenario:
             time.sleep(0.1)
         c.equal("the installed program, started by the test", p.marker_lines(), ["b started"])
         c.true("the installed program ended before the update began", running.poll() is None)
-        c.equal("exit code", p.run(setup["c"], "/S", "/UPDATE", "/R"), 0)
+        c.exit_code(p, p.run(setup["c"], "/S", "/UPDATE", "/R"))
         c.equal("exit code of the program that ran during the update",
                 running.wait(timeout=STEP_TIMEOUT), 0)
         self.installed(c, CUSTOM_DIR, "c")
@@ -289,14 +312,14 @@ class Scenario:
         c.done()
 
         c = Checks("4. silent uninstall")
-        c.equal("exit code", p.run(p.host(CUSTOM_DIR) / UNINSTALLER_NAME, "/S"), 0)
+        c.exit_code(p, p.run(p.host(CUSTOM_DIR) / UNINSTALLER_NAME, "/S"))
         self.absent(c, CUSTOM_DIR)
         c.true("shortcut left", not p.host(self.shortcut).exists())
         c.equal("uninstall key", p.registry_key(self.key), None)
         c.done()
 
         c = Checks("5. /S /UPDATE /R with nothing installed")
-        c.equal("exit code", p.run(setup["a"], "/S", "/UPDATE", "/R"), 0)
+        c.exit_code(p, p.run(setup["a"], "/S", "/UPDATE", "/R"))
         self.installed(c, self.default_dir, "a")
         c.equal("programs started", p.marker_lines()[2:], ["a started"])
         c.done()
@@ -308,7 +331,7 @@ class Scenario:
         m = re.fullmatch(r'"([^"]+)"', command)
         c.true(f"UninstallString is not one quoted path: {command!r}", m is not None)
         if m:
-            c.equal("exit code", p.run(p.host(m.group(1)), "/S"), 0)
+            c.exit_code(p, p.run(p.host(m.group(1)), "/S"))
             host = p.host(self.default_dir)
             c.equal("left in the folder", sorted(os.listdir(host)) if host.is_dir() else None,
                     ["notes.txt"])
