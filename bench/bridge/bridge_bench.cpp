@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
       .invoke_handler(
           [](const webshell::Invocation& call) -> std::optional<webshell::CommandResult> {
             const char* key = call.command == "echo" ? "data" : "text";
+            // The echo takes a long string as its own, as a command that keeps one would.
+            if (call.command == "echo") {
+              if (auto taken = call.args.take_long_string(key))
+                return nlohmann::json(std::move(*taken));
+            }
             std::string_view text;
             // A long plain string is read where it lies in the body, as the shell's
             // own commands read theirs; anything else through the parsed document.

@@ -73,10 +73,12 @@ class Registry : public ::testing::Test {
     };
   }
 
-  std::optional<CommandResult> call(std::string_view command, const Args& args,
-                                    CommandBodies bodies) {
+  std::optional<CommandResult> call(std::string_view command, Args& args, CommandBodies bodies) {
     const webshell::Invocation invocation{command, args, app_, "main", "main"};
     return make_command_handler(std::move(bodies))(invocation);
+  }
+  std::optional<CommandResult> call(std::string_view command, Args&& args, CommandBodies bodies) {
+    return call(command, args, std::move(bodies));
   }
   std::optional<CommandResult> call(std::string_view command, std::string_view json) {
     return call(command, Args::from_json(json), recording_bodies());
@@ -166,13 +168,13 @@ TEST_F(Registry, LongChunkTextReachesTheBodyUncopied) {
     seen = data;
     return CommandResult(nlohmann::json(nullptr));
   };
-  const Args plain = Args::from_json(R"({"data":")" + text + R"("})");
+  Args plain = Args::from_json(R"({"data":")" + text + R"("})");
   ASSERT_TRUE(call("orlix_update_chunk", plain, bodies)->has_value());
   ASSERT_TRUE(plain.long_string("data").has_value());
   EXPECT_EQ(seen.data(), plain.long_string("data")->data());
   EXPECT_TRUE(seen == text);
 
-  const Args escaped = Args::from_json(R"({"data":")" + text + R"(\n"})");
+  Args escaped = Args::from_json(R"({"data":")" + text + R"(\n"})");
   ASSERT_TRUE(call("orlix_update_chunk", escaped, bodies)->has_value());
   EXPECT_TRUE(seen == text + "\n");
 }

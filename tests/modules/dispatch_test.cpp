@@ -79,7 +79,7 @@ TEST_F(Dispatch, CommandsWithoutABodyAnswerThatTheyAreNotSupportedYet) {
 }
 
 TEST_F(Dispatch, ArgumentErrorsNameTheCommandAndTheKey) {
-  const auto args = webshell::Args::from_bytes({1, 2, 3});
+  auto args = webshell::Args::from_bytes({1, 2, 3});
   const webshell::Invocation raw{"plugin:event|listen", args, handle, "main", "main"};
   auto result = dispatch_builtin(raw, context);
   ASSERT_TRUE(result && !*result);

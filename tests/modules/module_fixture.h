@@ -93,7 +93,7 @@ class ModuleTest : public ::testing::Test {
   std::optional<webshell::CommandResult> call(std::string_view command,
                                               std::string_view body = "{}",
                                               std::string_view label = "main") {
-    const auto args = webshell::Args::from_json(body);
+    auto args = webshell::Args::from_json(body);
     const webshell::Invocation invocation{command, args, handle, label, label};
     return dispatch_builtin(invocation, context);
   }

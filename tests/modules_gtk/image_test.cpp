@@ -56,7 +56,7 @@ TEST_F(Images, NewAndDecodedImagesGiveBackTheirPixelsAndSize) {
             nlohmann::json::array({1, 2, 3, 4, 5, 6, 7, 8}));
 
   // The encoded image may also be the raw body of the call.
-  const auto raw_args = webshell::Args::from_bytes({'2', 'x', '1'});
+  auto raw_args = webshell::Args::from_bytes({'2', 'x', '1'});
   const webshell::Invocation raw{"plugin:image|from_bytes", raw_args, handle, "main", "main"};
   auto from_raw = dispatch_builtin(raw, context);
   ASSERT_TRUE(from_raw && *from_raw) << (from_raw && !*from_raw ? from_raw->error() : "");

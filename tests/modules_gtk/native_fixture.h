@@ -100,7 +100,7 @@ class NativeModuleTest : public ::testing::Test {
 
   webshell::CommandResult call(std::string_view command, std::string_view body = "{}",
                                std::string_view label = "main") {
-    const auto args = webshell::Args::from_json(body);
+    auto args = webshell::Args::from_json(body);
     const webshell::Invocation invocation{command, args, handle, label, label};
     auto result = dispatch_builtin(invocation, context);
     if (!result) return std::unexpected(std::string("unknown command"));

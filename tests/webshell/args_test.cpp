@@ -256,3 +256,75 @@ TEST(Args, BodiesWithLongStringsFailAsAnyOther) {
 
 }  // namespace
 }  // namespace webshell
+
+namespace webshell {
+namespace {
+
+// A long string that came as the whole body, beside the JSON text of the other members.
+TEST(Args, ReadsAMemberThatCameAsTheBody) {
+  const std::string text = "quote \" backslash \\ nul " + std::string(1, '\0') + " \xC3\xA9 " +
+                           std::string(70000, 'w') + "\x01 end";
+  std::string body = text;
+  const char* const buffer = body.data();
+  Args args = Args::from_json_and_text(R"({"n":1,"data":"","s":"\uD800x","data":"second"})", "data",
+                                       std::move(body));
+  ASSERT_TRUE(args.long_string("data").has_value());
+  EXPECT_EQ(args.long_string("data")->data(), buffer);   // the body itself, not a copy
+  EXPECT_EQ(string_member(args, "data"), text);          // get writes it as JSON and reads it
+  EXPECT_EQ(string_member(args, "s"), "\xEF\xBF\xBDx");  // the JSON text is mended as any other
+  EXPECT_FALSE(args.long_string("n").has_value());
+
+  Args moved = std::move(args);
+  EXPECT_EQ(moved.long_string("data")->data(), buffer);
+  const std::optional<std::string> taken = moved.take_long_string("data");
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->data(), buffer);  // moved out, not copied
+  EXPECT_FALSE(moved.long_string("data").has_value());
+  EXPECT_EQ(string_member(moved, "data"), "");  // what the JSON text holds
+  EXPECT_FALSE(moved.take_long_string("data").has_value());
+
+  // Ill-formed bytes (no engine writes them) read as U+FFFD through get.
+  const Args bad = Args::from_json_and_text(R"({"t":""})", "t", "a\xFF" + std::string(10, 'b'));
+  EXPECT_EQ(string_member(bad, "t"), "a\xEF\xBF\xBD" + std::string(10, 'b'));
+
+  // A short value is no different (its text lives inside the string object itself).
+  Args small = Args::from_json_and_text(R"({"t":""})", "t", "hi");
+  Args small_moved = std::move(small);
+  EXPECT_EQ(small_moved.long_string("t"), "hi");
+}
+
+TEST(Args, AMemberSentAsTheBodyMustStandInTheJsonAsEmpty) {
+  struct Case {
+    const char* json;
+    const char* member;
+    const char* error_part;  // nullptr: no error
+  };
+  const Case cases[] = {
+      {R"({"t":""})", "t", nullptr},
+      {R"({"a":1,"t":"","t":2})", "t", nullptr},  // the first of a name counts
+      {R"({"t":"x"})", "t", "has no member"},
+      {R"({"t":0})", "t", "has no member"},
+      {R"({"t":2,"t":""})", "t", "has no member"},
+      {R"({"u":""})", "t", "has no member"},
+      {R"({"o":{"t":""}})", "t", "has no member"},  // only a top-level member
+      {R"(["t",""])", "t", "not a JSON object"},
+      {R"({"t":"")", "t", "not valid JSON"},
+      {"", "t", "empty"},
+  };
+  for (const auto& c : cases) {
+    const Args args = Args::from_json_and_text(c.json, c.member, std::string(100, 'v'));
+    const auto value = args.get(c.member);
+    if (!c.error_part) {
+      EXPECT_TRUE(value.has_value()) << c.json;
+      EXPECT_EQ(args.long_string(c.member), std::string(100, 'v')) << c.json;
+      continue;
+    }
+    ASSERT_FALSE(value.has_value()) << c.json;
+    EXPECT_NE(value.error().find(c.error_part), std::string::npos)
+        << c.json << ": " << value.error();
+    EXPECT_FALSE(args.long_string(c.member).has_value()) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace webshell

@@ -95,6 +95,33 @@ TEST(CallType, ReadsKeyAndBodyKindFromTheQuery) {
     const CallType type = parse_call_query(c.url);
     EXPECT_EQ(type.key, c.key) << c.url;
     EXPECT_EQ(type.bytes, c.bytes) << c.url;
+    EXPECT_FALSE(type.member.has_value()) << c.url;
+  }
+}
+
+TEST(CallType, DecodesTheMemberSentAsTheBody) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> member;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"webshell-ipc://localhost/echo?key=k&member=data&args=%7B%22data%22%3A%22%22%7D", "data",
+       R"({"data":""})"},
+      // Names and JSON text hold any character; "&" and "=" inside them arrive escaped.
+      {"webshell-ipc://localhost/echo?key=k&member=a%26b%3Dc%20%C3%A9&args=%7B%7D",
+       "a&b=c \xC3\xA9", "{}"},
+      {"webshell-ipc://localhost/echo?key=k&member=&args=", "", ""},
+      {"webshell-ipc://localhost/echo?key=k&member=x&member=y&args=1&args=2", "x", "1"},
+      {"webshell-ipc://localhost/echo?key=k&member=x", "x", ""},
+      {"webshell-ipc://localhost/echo?key=k&args=%7B%7D", std::nullopt, "{}"},
+      {"webshell-ipc://localhost/echo?key=k&member=%zz%4", "%zz%4", ""},  // not escapes
+  };
+  for (const auto& c : cases) {
+    const CallType type = parse_call_query(c.url);
+    EXPECT_EQ(type.key, "k") << c.url;
+    EXPECT_EQ(type.member, c.member) << c.url;
+    EXPECT_EQ(type.args, c.args) << c.url;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "core/json_text.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -322,6 +324,7 @@ Args& Args::operator=(Args&& other) noexcept {
     root_ = other.root_;
     error_ = std::move(other.error_);
     text_ = std::move(other.text_);  // a long body's buffer moves with it: kept_ stays valid
+    quoted_ = std::move(other.quoted_);
     kept_ = std::move(other.kept_);
   }
   return *this;
@@ -389,6 +392,31 @@ Args Args::from_json_text(std::string body) {
   return args;
 }
 
+Args Args::from_json_and_text(std::string json, std::string_view member, std::string text) {
+  Args args;
+  // The JSON text is parsed whole (any long string in it copied into the document): text_ is
+  // the value's alone.
+  args.parser_ = take_parser();
+  if (needs_mending(json)) json = mend_surrogate_escapes(json);
+  args.parse_document(std::move(json));
+  if (!args.error_.empty()) return args;
+  // The first member of that name is the one, as in a lookup; it must stand there as "".
+  const simdjson::dom::object root = args.root_.get_object().value_unsafe();
+  std::size_t index = 0;
+  for (auto field = root.begin(); field != root.end(); ++field, ++index) {
+    if (!field.key_equals(member)) continue;
+    std::string_view value;
+    if (field.value().get_string().get(value) != simdjson::SUCCESS || !value.empty()) break;
+    // The body itself becomes the value: it is moved, not copied.
+    args.text_ = std::move(text);
+    args.kept_.push_back({index, {}, {}, {}, true});
+    return args;
+  }
+  args.error_ = "the arguments could not be read (the long string has no member)";
+  args.root_ = {};
+  return args;
+}
+
 Args Args::from_bytes(std::vector<std::uint8_t> bytes) {
   Args args;
   args.raw_ = std::move(bytes);
@@ -412,7 +440,16 @@ std::optional<std::size_t> Args::kept_index(std::string_view key) const {
 std::optional<std::string_view> Args::long_string(std::string_view key) const {
   const std::optional<std::size_t> index = kept_index(key);
   if (!index) return std::nullopt;
-  return kept_[*index].text;
+  return kept_text(kept_[*index]);
+}
+
+std::optional<std::string> Args::take_long_string(std::string_view key) {
+  const std::optional<std::size_t> index = kept_index(key);
+  if (!index) return std::nullopt;
+  if (!kept_[*index].whole) return std::string(kept_[*index].text);
+  kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(*index));
+  quoted_.clear();
+  return std::move(text_);
 }
 
 std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
@@ -424,9 +461,17 @@ std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
     if (!kept.parsed) {
       // A document of its own: the string with its quotes, where it stands in the body. What
       // follows it there (the rest of the body and its padding) is readable, as the parser
-      // needs, and is not part of the document.
+      // needs, and is not part of the document. A whole-body value is written as JSON first.
       auto parser = std::make_unique<simdjson::dom::parser>();
-      auto parsed = parser->parse(kept.text.data() - 1, kept.text.size() + 2, false);
+      std::string_view document;
+      if (kept.whole) {
+        quoted_ = json_string_text(text_);
+        pad(quoted_);
+        document = quoted_;
+      } else {
+        document = std::string_view(kept.text.data() - 1, kept.text.size() + 2);
+      }
+      auto parsed = parser->parse(document.data(), document.size(), false);
       if (parsed.error())
         return std::unexpected(std::string("the arguments could not be read (") +
                                simdjson::error_message(parsed.error()) + ")");

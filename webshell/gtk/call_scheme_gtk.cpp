@@ -58,6 +58,24 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Every %XX escape decoded; anything else as it stands.
+std::string percent_decoded(std::string_view encoded) {
+  std::string decoded;
+  decoded.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    const bool escape = encoded[i] == '%' && i + 2 < encoded.size();
+    const int high = escape ? hex_digit(encoded[i + 1]) : -1;
+    const int low = high >= 0 ? hex_digit(encoded[i + 2]) : -1;
+    if (low < 0) {
+      decoded += encoded[i];
+      continue;
+    }
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
 // One header as the engine set it, or null; the text lives as long as the request.
 const char* header(SoupMessageHeaders* headers, const char* name) {
   return headers ? soup_message_headers_get_one(headers, name) : nullptr;
@@ -132,8 +150,17 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
   return true;
 }
 
-Args parse_body(bool raw, std::string& body) {
-  if (raw) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+// How a call's body is to be read, from its URL.
+struct BodyKind {
+  bool raw = false;
+  std::optional<std::string> member;  // the body is this member's value; `args` the rest
+  std::string args;
+};
+
+Args parse_body(BodyKind& kind, std::string& body) {
+  if (kind.raw) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+  if (kind.member)
+    return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
   return Args::from_json_text(std::move(body));
 }
 
@@ -145,21 +172,7 @@ std::optional<std::string> command_from_call_url(std::string_view url) {
   // the query, a slash included, stays part of the name, so no other spelling reaches a command.
   // A "?" that is part of a name arrives escaped.
   std::string_view encoded = url.substr(kCallUrl.size());
-  encoded = encoded.substr(0, encoded.find('?'));
-  std::string command;
-  command.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const bool escape = encoded[i] == '%' && i + 2 < encoded.size();
-    const int high = escape ? hex_digit(encoded[i + 1]) : -1;
-    const int low = high >= 0 ? hex_digit(encoded[i + 2]) : -1;
-    if (low < 0) {
-      command += encoded[i];
-      continue;
-    }
-    command += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return command;
+  return percent_decoded(encoded.substr(0, encoded.find('?')));
 }
 
 CallType parse_call_query(std::string_view url) {
@@ -167,6 +180,7 @@ CallType parse_call_query(std::string_view url) {
   const std::size_t query = url.find('?');
   if (query == std::string_view::npos) return type;
   std::size_t at = query;
+  bool args_seen = false;
   while (at != std::string_view::npos) {
     const std::size_t next = url.find('&', at + 1);
     const std::string_view parameter = url.substr(at + 1, next - at - 1);
@@ -175,8 +189,14 @@ CallType parse_call_query(std::string_view url) {
     if (equals == std::string_view::npos) continue;
     const std::string_view name = parameter.substr(0, equals);
     const std::string_view value = parameter.substr(equals + 1);
+    // The first of each name counts.
     if (name == "key" && type.key.empty()) type.key = value;
     if (name == "body" && value == "bytes") type.bytes = true;
+    if (name == "member" && !type.member) type.member = percent_decoded(value);
+    if (name == "args" && !args_seen) {
+      type.args = percent_decoded(value);
+      args_seen = true;
+    }
   }
   return type;
 }
@@ -194,7 +214,7 @@ struct CallBridge::Call {
   std::string command;
   std::string label;
   const char* origin = nullptr;  // in the request's headers, which live as long as it does
-  bool raw = false;
+  BodyKind kind;
   std::string body;
   std::optional<Args> args;  // set once the body is read and parsed
   std::optional<std::string> read_error;
@@ -212,7 +232,7 @@ struct BodyRead {
   std::shared_ptr<void> call;  // keeps the call alive while a worker reads its body
   GInputStream* stream;
   std::string* body;
-  bool raw;
+  BodyKind* kind;
   std::optional<Args> args;
   std::string error;
   ~BodyRead() { g_object_unref(stream); }
@@ -258,7 +278,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
       refuse(request, 405, "the command bridge takes POST requests only", origin);
       return;
     }
-    const CallType type = parse_call_query(uri ? uri : "");
+    CallType type = parse_call_query(uri ? uri : "");
     if (!same_bridge_key(type.key, host_.bridge_key())) {
       refuse(request, 400, "the call did not come through the script interface", origin);
       return;
@@ -269,7 +289,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     call->command = std::move(*command);
     call->label = std::move(*label);
     call->origin = origin;
-    call->raw = type.bytes;
+    call->kind = {type.bytes, std::move(type.member), std::move(type.args)};
     queue_.push_back(call);
     // Safe here: the key proves that the script bundle sent this body (a string or bytes).
     read_body(call, webkit_uri_scheme_request_get_http_body(request));
@@ -286,13 +306,13 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
   if (stream && !read_into(stream, call->body, kReadAtOnce, error)) call->read_error = error;
   if (!stream || call->read_error || call->body.size() < kReadAtOnce) {
     if (stream) g_object_unref(stream);
-    if (!call->read_error) call->args = parse_body(call->raw, call->body);
+    if (!call->read_error) call->args = parse_body(call->kind, call->body);
     call->ready = true;
     answer_ready_calls();
     return;
   }
   // The rest is read, and the whole parsed, by a worker (WebKit's body streams only block).
-  auto* job = new BodyRead{this, call, stream, &call->body, call->raw, std::nullopt, {}};
+  auto* job = new BodyRead{this, call, stream, &call->body, &call->kind, std::nullopt, {}};
   GTask* task = g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
@@ -321,7 +341,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
     try {
       if (read_into(job->stream, *job->body, G_MAXSIZE, job->error,
                     job->body->capacity() >= kLargeBodyRoom))
-        job->args = parse_body(job->raw, *job->body);
+        job->args = parse_body(*job->kind, *job->body);
     } catch (const std::bad_alloc&) {
       job->args.reset();
       job->error = "the call's arguments could not be read: out of memory";

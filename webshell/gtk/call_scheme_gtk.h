@@ -27,12 +27,16 @@ inline constexpr std::string_view kCallUrl = "webshell-ipc://localhost/";
 
 // What a call URL's query says. The script bundle calls
 // "webshell-ipc://localhost/<command>?key=<bridge key>" and adds "&body=bytes" for raw bytes.
-// The key travels in the URL, not in a header, because a header list that the page passes to
-// fetch is built and checked by the engine for every call; page script sees no URL of the
-// bundle's calls.
+// A call with a long string argument sends that string as the body, as the page holds it (no
+// JSON text of it is made): "&member=<name>&args=<the JSON text of the rest>", both
+// percent-encoded, with the member written as "" there. The key travels in the URL, not in a
+// header, because a header list that the page passes to fetch is built and checked by the
+// engine for every call; page script sees no URL of the bundle's calls.
 struct CallType {
   std::string_view key;  // a view into the URL; empty when it carries none
   bool bytes = false;
+  std::optional<std::string> member;  // decoded; set when the body is that member's value
+  std::string args;                   // decoded; the JSON text beside such a body
 };
 CallType parse_call_query(std::string_view url);
 
@@ -60,7 +64,7 @@ class CallBridge {
       unsigned status;
       nlohmann::json value;
     };
-    virtual Answer run(std::string_view command, std::string_view label, const Args& args) = 0;
+    virtual Answer run(std::string_view command, std::string_view label, Args& args) = 0;
   };
 
   explicit CallBridge(Host& host) : host_(host) {}

@@ -15,7 +15,7 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
 }
 
 CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::string_view label,
-                                            const Args& args) {
+                                            Args& args) {
   const AppHandle handle(app_.backend);
   const Invocation call{command, args, handle, label, label};
   std::optional<CommandResult> result;

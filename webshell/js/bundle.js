@@ -5,6 +5,9 @@
 // Calls travel as fetch POSTs to the call scheme. Each carries this process's bridge key in the
 // query of its URL ("?key=...", with "&body=bytes" added for raw bytes); the shell reads a
 // request body only when the key is there, so only bodies sent from here are ever read. The
+// body is the arguments' JSON text, except that a long string argument goes as the body itself
+// ("&member=<name>&args=<JSON text of the rest>" in the URL): its JSON text would be one more
+// copy of it, scanned whole, in the page. The
 // key lives in this closure alone, and nothing of a call reaches page script: the engine lists
 // no fetch of a custom scheme among the page's resource timings, a failed fetch reads only
 // "Load failed", and the response stays in here. Sending the key in the URL rather than in a
@@ -47,6 +50,8 @@
   const charCodeAt = uncurry(String.prototype.charCodeAt);
   const StringCtor = String;
   const parseInteger = parseInt;
+  const isArray = Array.isArray;
+  const keysOf = Object.keys;
 
   function isHex(text, at, count) {
     for (let i = at; i < at + count; i++) {
@@ -127,6 +132,58 @@
     }
   }
 
+  // A string member of the argument object at least this long goes as the body.
+  const LONG_STRING = 65536;
+  const MEMBER_PARAMETER = "&member=";
+  const ARGS_PARAMETER = "&args=";
+
+  // What pickLongString found in one stringify. Saved and restored around it: page code run
+  // by stringify (toJSON, getters) may itself call invoke.
+  let pickStarted = false;
+  let pickTop = null;
+  let picked = null;  // the long string, or null
+  let pickedName = "";  // its member's name, percent-encoded
+
+  // Whether exactly one of the first members of `args` is a long string, read from the
+  // members' descriptors, which runs no getter and no toJSON. Only then does stringify get the
+  // replacer below (a replacer makes stringify slower for every call); the replacer decides.
+  // With two long strings the second would travel percent-encoded in the URL, slower than
+  // JSON text: such arguments go as JSON text whole.
+  const MEMBERS_LOOKED_AT = 16;
+  function holdsOneLongString(args) {
+    if (args === null || typeof args !== "object" || isArray(args)) return false;
+    const names = keysOf(args);
+    const count = names.length < MEMBERS_LOOKED_AT ? names.length : MEMBERS_LOOKED_AT;
+    let found = 0;
+    for (let i = 0; i < count; i++) {
+      const member = describe(args, names[i]);
+      const value = member === undefined ? undefined : member.value;
+      if (typeof value === "string" && value.length >= LONG_STRING) found++;
+    }
+    return found === 1;
+  }
+
+  // The replacer of stringify, which calls it for each value it writes, with the object that
+  // holds the value as `this`: takes the first long string among the top-level object's
+  // members and writes "" in its place.
+  function pickLongString(name, value) {
+    if (!pickStarted) {  // the top-level value itself comes first
+      pickStarted = true;
+      pickTop = value !== null && typeof value === "object" && !isArray(value) ? value : null;
+      return value;
+    }
+    if (picked !== null || this !== pickTop || typeof value !== "string" ||
+        value.length < LONG_STRING)
+      return value;
+    try {
+      pickedName = encode(name);
+    } catch (e) {  // a name with a lone surrogate: the value stays in the JSON text
+      return value;
+    }
+    picked = value;
+    return "";
+  }
+
   // What every call sends alike, made once: a null-prototype object that fetch reads at once
   // and that nothing outside this closure can reach. Only the body changes between calls.
   const init = create(null);
@@ -137,20 +194,43 @@
   let lastUrl = "";
 
   function call(command, args) {
-    // Bytes go as they are, anything else as JSON text.
-    let bytes = true;
+    // Bytes go as they are, anything else as JSON text (a long string apart from it).
+    const bytes = args instanceof ArrayBufferCtor || isView(args);
     let body = args;
-    if (!(args instanceof ArrayBufferCtor || isView(args))) {
+    let apart = "";
+    if (!bytes && !holdsOneLongString(args)) {
       const json = stringify(args === undefined ? {} : args);
-      bytes = false;
       body = json === undefined ? "null" : wellFormed(json);
+    } else if (!bytes) {
+      const outerStarted = pickStarted, outerTop = pickTop;
+      const outerPicked = picked, outerName = pickedName;
+      pickStarted = false;
+      pickTop = null;
+      picked = null;
+      let json, long, longName;
+      try {
+        json = stringify(args, pickLongString);
+        long = picked;
+        longName = pickedName;
+      } finally {
+        pickStarted = outerStarted;
+        pickTop = outerTop;
+        picked = outerPicked;
+        pickedName = outerName;
+      }
+      if (long !== null) {
+        body = long;
+        apart = MEMBER_PARAMETER + longName + ARGS_PARAMETER + encode(wellFormed(json));
+      } else {
+        body = json === undefined ? "null" : wellFormed(json);
+      }
     }
     // After stringify: page code run by it (toJSON, getters) may itself call invoke.
     if (typeof command !== "string" || command !== lastCommand) {
       lastUrl = CALL_URL + encode(StringCtor(command)) + KEY_QUERY;
       lastCommand = typeof command === "string" ? command : null;
     }
-    const url = bytes ? lastUrl + BYTES_PARAMETER : lastUrl;
+    const url = bytes ? lastUrl + BYTES_PARAMETER : apart ? lastUrl + apart : lastUrl;
     init.body = body;
     let request;
     try {

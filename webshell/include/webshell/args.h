@@ -28,6 +28,12 @@ class Args {
   // the body is kept and long_string hands them out as they stand in it. Otherwise the body is
   // released once parsed.
   static Args from_json_text(std::string body);
+  // A call whose long string travels apart from the JSON text, as the whole body: `json` is
+  // the argument object with member `member` written as "" and `text` that member's value,
+  // UTF-8 as the engine wrote it from a page string (not checked again here: get writes any
+  // ill-formed byte as U+FFFD, and a reply text is checked before it goes out). long_string
+  // hands the value out without a copy. It is an error when the object has no such member.
+  static Args from_json_and_text(std::string json, std::string_view member, std::string text);
   // A body that reached the bridge as raw bytes rather than JSON text.
   static Args from_bytes(std::vector<std::uint8_t> bytes);
 
@@ -43,6 +49,10 @@ class Args {
   // from_json_text), without a copy; nullopt for any other member, which get reads. (get also
   // reads a kept string, but copies it into a document of its own on first use.)
   std::optional<std::string_view> long_string(std::string_view key) const;
+  // The same text as a string of the caller's: a value that came as the whole body is moved
+  // out (no copy; the member then reads as the "" that the JSON text holds), any other kept
+  // string is copied. nullopt as for long_string.
+  std::optional<std::string> take_long_string(std::string_view key);
 
   Args(Args&&) noexcept;
   Args& operator=(Args&&) noexcept;
@@ -54,21 +64,27 @@ class Args {
   void parse(std::string text);
 
   // A long plain string of the top-level object, left out of the parsed document: the
-  // member's place among the object's members, its text in `text_`, and the document that get
-  // builds for it on first use.
+  // member's place among the object's members, its text in `text_` (or, `whole`, all of
+  // `text_`: a value that came apart from the JSON text), and the document that get builds
+  // for it on first use.
   struct KeptString {
     std::size_t member;
     std::string_view text;
     std::unique_ptr<simdjson::dom::parser> parsed;
     simdjson::dom::element root;
+    bool whole = false;
   };
+  std::string_view kept_text(const KeptString& kept) const {
+    return kept.whole ? std::string_view(text_) : kept.text;
+  }
   void parse_document(std::string text);
   std::optional<std::size_t> kept_index(std::string_view key) const;
 
   std::unique_ptr<simdjson::dom::parser> parser_;
   simdjson::dom::element root_;
-  std::string error_;  // non-empty when the JSON body did not parse to an object
-  std::string text_;   // the body, kept only while kept_ points into it
+  std::string error_;           // non-empty when the JSON body did not parse to an object
+  std::string text_;            // the body, kept only while kept_ points into it
+  mutable std::string quoted_;  // a whole-body value written as JSON, once get has read it
   mutable std::vector<KeptString> kept_;
 };
 

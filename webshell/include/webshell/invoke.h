@@ -15,7 +15,7 @@ namespace webshell {
 
 struct Invocation {
   std::string_view command;
-  const Args& args;
+  Args& args;  // a command may take a long string out of it (take_long_string)
   const AppHandle& app;
   std::string_view window_label;
   std::string_view webview_label;
