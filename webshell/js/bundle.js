@@ -7,11 +7,12 @@
 // request body only when the key is there, so only bodies sent from here are ever read. The
 // body is the arguments' JSON text, except that a long string argument goes as the body itself
 // ("&member=<name>&args=<JSON text of the rest>" in the URL): its JSON text would be one more
-// copy of it, scanned whole, in the page. The
-// key lives in this closure alone, and nothing of a call reaches page script: the engine lists
-// no fetch of a custom scheme among the page's resource timings, a failed fetch reads only
-// "Load failed", and the response stays in here. Sending the key in the URL rather than in a
-// header spares the engine building and checking a header list for every call. Everything used
+// copy of it, scanned whole, in the page (the engine makes the body's UTF-8 from the string as
+// it does for any body, a lone surrogate becoming U+FFFD). The key lives in this closure
+// alone, and nothing of a call reaches page script: the engine lists no fetch of a custom
+// scheme among the page's resource timings, a failed fetch reads only "Load failed", and the
+// response stays in here. Sending the key in the URL rather than in a header spares the
+// engine building and checking a header list for every call. Everything used
 // while a call is built is captured now, before page script can replace it, and the request's
 // init is a null-prototype object that no getter on Object.prototype can see.
 (function () {
