@@ -324,7 +324,6 @@ Args& Args::operator=(Args&& other) noexcept {
     root_ = other.root_;
     error_ = std::move(other.error_);
     text_ = std::move(other.text_);  // a long body's buffer moves with it: kept_ stays valid
-    quoted_ = std::move(other.quoted_);
     kept_ = std::move(other.kept_);
   }
   return *this;
@@ -333,10 +332,10 @@ Args::~Args() { give_back(std::move(parser_)); }
 
 // The parsed document lives in the parser (strings included), so the text is dropped on return,
 // unless long strings were left out of the document: then it is kept for them.
-void Args::parse(std::string text) {
+void Args::parse(std::string text, bool keep_long_strings) {
   parser_ = take_parser();
   if (needs_mending(text)) text = mend_surrogate_escapes(text);
-  if (text.size() >= kKeptLength) {
+  if (keep_long_strings && text.size() >= kKeptLength) {
     pad(text);  // before any view into it is taken; a kept string is parsed where it stands
     const std::vector<LongString> strings = find_long_strings(text);
     if (!strings.empty()) {
@@ -396,9 +395,7 @@ Args Args::from_json_and_text(std::string json, std::string_view member, std::st
   Args args;
   // The JSON text is parsed whole (any long string in it copied into the document): text_ is
   // the value's alone.
-  args.parser_ = take_parser();
-  if (needs_mending(json)) json = mend_surrogate_escapes(json);
-  args.parse_document(std::move(json));
+  args.parse(std::move(json), /*keep_long_strings=*/false);
   if (!args.error_.empty()) return args;
   // The first member of that name is the one, as in a lookup; it must stand there as "".
   const simdjson::dom::object root = args.root_.get_object().value_unsafe();
@@ -448,7 +445,6 @@ std::optional<std::string> Args::take_long_string(std::string_view key) {
   if (!index) return std::nullopt;
   if (!kept_[*index].whole) return std::string(kept_[*index].text);
   kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(*index));
-  quoted_.clear();
   return std::move(text_);
 }
 
@@ -461,16 +457,17 @@ std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
     if (!kept.parsed) {
       // A document of its own: the string with its quotes, where it stands in the body. What
       // follows it there (the rest of the body and its padding) is readable, as the parser
-      // needs, and is not part of the document. A whole-body value is written as JSON first.
+      // needs, and is not part of the document. A whole-body value is written as JSON first
+      // (the document holds its own copy of every string, so that text need not stay).
       auto parser = std::make_unique<simdjson::dom::parser>();
-      std::string_view document;
+      std::string quoted;
       if (kept.whole) {
-        quoted_ = json_string_text(text_);
-        pad(quoted_);
-        document = quoted_;
-      } else {
-        document = std::string_view(kept.text.data() - 1, kept.text.size() + 2);
+        quoted = json_string_text(text_);
+        pad(quoted);
       }
+      const std::string_view document =
+          kept.whole ? std::string_view(quoted)
+                     : std::string_view(kept.text.data() - 1, kept.text.size() + 2);
       auto parsed = parser->parse(document.data(), document.size(), false);
       if (parsed.error())
         return std::unexpected(std::string("the arguments could not be read (") +

@@ -150,15 +150,9 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
   return true;
 }
 
-// How a call's body is to be read, from its URL.
-struct BodyKind {
-  bool raw = false;
-  std::optional<std::string> member;  // the body is this member's value; `args` the rest
-  std::string args;
-};
-
-Args parse_body(BodyKind& kind, std::string& body) {
-  if (kind.raw) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+// `kind` says, from the call's URL, how the body is to be read.
+Args parse_body(CallType& kind, std::string& body) {
+  if (kind.bytes) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
   if (kind.member)
     return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
   return Args::from_json_text(std::move(body));
@@ -214,7 +208,7 @@ struct CallBridge::Call {
   std::string command;
   std::string label;
   const char* origin = nullptr;  // in the request's headers, which live as long as it does
-  BodyKind kind;
+  CallType kind;                 // its key a view into the URL, which the request holds
   std::string body;
   std::optional<Args> args;  // set once the body is read and parsed
   std::optional<std::string> read_error;
@@ -232,7 +226,7 @@ struct BodyRead {
   std::shared_ptr<void> call;  // keeps the call alive while a worker reads its body
   GInputStream* stream;
   std::string* body;
-  BodyKind* kind;
+  CallType* kind;
   std::optional<Args> args;
   std::string error;
   ~BodyRead() { g_object_unref(stream); }
@@ -289,7 +283,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     call->command = std::move(*command);
     call->label = std::move(*label);
     call->origin = origin;
-    call->kind = {type.bytes, std::move(type.member), std::move(type.args)};
+    call->kind = std::move(type);
     queue_.push_back(call);
     // Safe here: the key proves that the script bundle sent this body (a string or bytes).
     read_body(call, webkit_uri_scheme_request_get_http_body(request));

@@ -199,25 +199,28 @@
     const bytes = args instanceof ArrayBufferCtor || isView(args);
     let body = args;
     let apart = "";
-    if (!bytes && !holdsOneLongString(args)) {
-      const json = stringify(args === undefined ? {} : args);
-      body = json === undefined ? "null" : wellFormed(json);
-    } else if (!bytes) {
-      const outerStarted = pickStarted, outerTop = pickTop;
-      const outerPicked = picked, outerName = pickedName;
-      pickStarted = false;
-      pickTop = null;
-      picked = null;
-      let json, long, longName;
-      try {
-        json = stringify(args, pickLongString);
-        long = picked;
-        longName = pickedName;
-      } finally {
-        pickStarted = outerStarted;
-        pickTop = outerTop;
-        picked = outerPicked;
-        pickedName = outerName;
+    if (!bytes) {
+      let json;
+      let long = null;
+      let longName = "";
+      if (!holdsOneLongString(args)) {
+        json = stringify(args === undefined ? {} : args);
+      } else {
+        const outerStarted = pickStarted, outerTop = pickTop;
+        const outerPicked = picked, outerName = pickedName;
+        pickStarted = false;
+        pickTop = null;
+        picked = null;
+        try {
+          json = stringify(args, pickLongString);
+          long = picked;
+          longName = pickedName;
+        } finally {
+          pickStarted = outerStarted;
+          pickTop = outerTop;
+          picked = outerPicked;
+          pickedName = outerName;
+        }
       }
       if (long !== null) {
         body = long;

@@ -61,7 +61,8 @@ class Args {
  private:
   Args();
   std::optional<std::vector<std::uint8_t>> raw_;
-  void parse(std::string text);
+  // keep_long_strings: long plain strings stay in the text (see from_json_text).
+  void parse(std::string text, bool keep_long_strings = true);
 
   // A long plain string of the top-level object, left out of the parsed document: the
   // member's place among the object's members, its text in `text_` (or, `whole`, all of
@@ -82,9 +83,8 @@ class Args {
 
   std::unique_ptr<simdjson::dom::parser> parser_;
   simdjson::dom::element root_;
-  std::string error_;           // non-empty when the JSON body did not parse to an object
-  std::string text_;            // the body, kept only while kept_ points into it
-  mutable std::string quoted_;  // a whole-body value written as JSON, once get has read it
+  std::string error_;  // non-empty when the JSON body did not parse to an object
+  std::string text_;   // the body, kept only while kept_ points into it
   mutable std::vector<KeptString> kept_;
 };
 
