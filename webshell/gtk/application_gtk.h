@@ -28,6 +28,10 @@ struct WindowEntry {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
+  // Bars of the window shell's own (a find bar, a download list, a way back) sit above and
+  // below the web view, each in its own vertical box; both are empty and hidden by default.
+  GtkBox* top_bars = nullptr;
+  GtkBox* bottom_bars = nullptr;
   bool devtools_open = false;
 };
 

@@ -128,6 +128,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   entry->webview = webview;
   g_signal_connect(webkit_web_view_get_inspector(webview), "closed",
                    G_CALLBACK(on_inspector_closed), &app);
+  gtk::WindowEntry* entry_ptr = entry.get();
   app.windows.push_back(std::move(entry));
 
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), &app);
@@ -135,7 +136,17 @@ std::expected<void, std::string> WindowBuilder::build() {
 #if defined(WEBSHELL_TEST_CERT_ENABLED)
   gtk::retry_with_test_certificate(webview);
 #endif
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* top_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* bottom_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_no_show_all(top_bars, TRUE);
+  gtk_widget_set_no_show_all(bottom_bars, TRUE);
+  gtk_box_pack_start(GTK_BOX(column), top_bars, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(webview), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), bottom_bars, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), column);
+  entry_ptr->top_bars = GTK_BOX(top_bars);
+  entry_ptr->bottom_bars = GTK_BOX(bottom_bars);
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(webview, address.c_str());
