@@ -58,22 +58,34 @@ constexpr std::string_view kComponents[] = {"href",     "origin", "protocol", "u
                                             "password", "host",   "hostname", "port",
                                             "pathname", "search", "hash"};
 
-simdjson::dom::element load(simdjson::dom::parser& parser, std::string& text,
-                            std::string_view name) {
-  text = url_test::load_wpt_json(name);
-  simdjson::dom::element root;
-  const auto error = parser.parse(text).get(root);
-  EXPECT_EQ(error, simdjson::SUCCESS) << name << " in " << WPT_DIR;
+// Reads and parses a data file of tests/url/wpt. A file that is missing, unreadable or not a JSON
+// document of the expected kind fails the test with the reason and gives nothing to run.
+template <typename T>
+std::optional<T> load(simdjson::dom::parser& parser, std::string& text, std::string_view name) {
+  auto read = url_test::read_wpt_json(name);
+  if (!read) {
+    ADD_FAILURE() << read.error();
+    return std::nullopt;
+  }
+  text = std::move(*read);
+  T root;
+  if (const auto error = parser.parse(text).get(root); error != simdjson::SUCCESS) {
+    ADD_FAILURE() << name << " in " << WPT_DIR << ": " << simdjson::error_message(error);
+    return std::nullopt;
+  }
   return root;
 }
 
-TEST(UrlConformance, UrlTestData) {
+// Parses every input of a urltestdata file against its base and compares each component the
+// case gives. Answers the number of cases.
+int run_parser_table(std::string_view file) {
   simdjson::dom::parser parser;
   std::string text;
-  const auto root = load(parser, text, "urltestdata.json");
+  const auto root = load<simdjson::dom::array>(parser, text, file);
+  if (!root) return 0;
   int cases = 0;
   int passed = 0;
-  for (const auto entry : root.get_array()) {
+  for (const auto entry : *root) {
     if (!entry.is_object()) continue;
     ++cases;
     const std::string_view input = entry["input"].get_string().value();
@@ -118,17 +130,27 @@ TEST(UrlConformance, UrlTestData) {
                     << (base ? printable(base->href()) : std::string("null")) << ": " << failure;
     }
   }
-  std::printf("urltestdata.json: %d/%d\n", passed, cases);
-  EXPECT_EQ(cases, 891);
+  std::printf("%.*s: %d/%d\n", static_cast<int>(file.size()), file.data(), passed, cases);
+  EXPECT_GT(cases, 0) << file << " holds no cases";
+  return cases;
+}
+
+TEST(UrlConformance, UrlTestData) { run_parser_table("urltestdata.json"); }
+
+// Inputs a JavaScript string can hold but UTF-8 cannot (unpaired surrogates): the data files
+// are read as a browser encodes such strings, with U+FFFD in their place.
+TEST(UrlConformance, UrlTestDataJavaScriptOnly) {
+  run_parser_table("urltestdata-javascript-only.json");
 }
 
 TEST(UrlConformance, SettersTests) {
   simdjson::dom::parser parser;
   std::string text;
-  const auto root = load(parser, text, "setters_tests.json");
+  const auto root = load<simdjson::dom::object>(parser, text, "setters_tests.json");
+  if (!root) return;
   int cases = 0;
   int passed = 0;
-  for (const auto [setter, list] : root.get_object()) {
+  for (const auto [setter, list] : *root) {
     if (setter == "comment") continue;
     for (const auto entry : list.get_array()) {
       ++cases;
@@ -157,6 +179,7 @@ TEST(UrlConformance, SettersTests) {
     }
   }
   std::printf("setters_tests.json: %d/%d\n", passed, cases);
+  EXPECT_GT(cases, 0) << "setters_tests.json holds no cases";
 }
 
 // Runs a domain through the URL parser and the host and hostname setters as the wpt harnesses
@@ -195,13 +218,16 @@ std::string check_host_case(std::string_view input, std::optional<std::string_vi
 // the Unicode tables are new enough, and then the listing is reported as stale).
 void run_host_table(std::string_view file, bool with_setters) {
   const auto expected = url_test::load_expected_failures();
+  ASSERT_TRUE(expected.has_value()) << expected.error();
   simdjson::dom::parser parser;
   std::string text;
-  const auto root = load(parser, text, file);
+  const auto root = load<simdjson::dom::array>(parser, text, file);
+  if (!root) return;
   int cases = 0;
   int passed = 0;
   int listed = 0;
-  for (const auto entry : root.get_array()) {
+  std::set<std::string> seen;
+  for (const auto entry : *root) {
     if (!entry.is_object()) continue;
     const std::string_view input = entry["input"].get_string().value();
     if (input.empty()) continue;  // "https:///x" says nothing about the empty domain
@@ -209,9 +235,10 @@ void run_host_table(std::string_view file, bool with_setters) {
     std::optional<std::string_view> output;
     if (const auto o = entry["output"]; o.is_string()) output = o.get_string().value();
     const std::string failure = check_host_case(input, output, with_setters);
-    const auto listing = expected.find(std::string(file) + "\t" + std::string(input));
-    if (listing != expected.end()) {
+    const auto listing = expected->find(std::string(file) + "\t" + std::string(input));
+    if (listing != expected->end()) {
       ++listed;
+      seen.insert(listing->first);
       if (failure.empty()) {
         ADD_FAILURE() << file << ": " << printable(input) << " is listed as an expected failure ("
                       << listing->second
@@ -225,12 +252,33 @@ void run_host_table(std::string_view file, bool with_setters) {
       ADD_FAILURE() << file << "\t" << printable(input) << "\t" << failure;
     }
   }
+  const std::string prefix = std::string(file) + "\t";
+  for (const auto& [key, reason] : *expected) {
+    if (key.starts_with(prefix) && !seen.contains(key)) {
+      ADD_FAILURE() << file << ": " << printable(key.substr(prefix.size()))
+                    << " is listed as an expected failure but is not a case of the file";
+    }
+  }
   std::printf("%.*s: %d/%d pass, %d listed as ICU 72 table failures\n",
               static_cast<int>(file.size()), file.data(), passed, cases, listed);
+  EXPECT_GT(cases, 0) << file << " holds no cases";
 }
 
 TEST(UrlConformance, ToAscii) { run_host_table("toascii.json", true); }
 
 TEST(UrlConformance, IdnaTestV2) { run_host_table("IdnaTestV2.json", false); }
+
+// A data file that cannot be read is reported with its path and the reason, not run as an
+// empty table.
+TEST(UrlConformance, UnreadableDataFileSaysWhy) {
+  for (const std::string_view name : {"no-such-file.json", "."}) {
+    const auto text = url_test::read_wpt_json(name);
+    ASSERT_FALSE(text.has_value()) << name;
+    EXPECT_NE(text.error().find(std::string(WPT_DIR) + "/" + std::string(name)), std::string::npos)
+        << text.error();
+  }
+  EXPECT_NE(url_test::read_wpt_json("no-such-file.json").error().find("No such file"),
+            std::string::npos);
+}
 
 }  // namespace

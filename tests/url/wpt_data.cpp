@@ -1,5 +1,7 @@
 #include "wpt_data.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -59,28 +61,53 @@ std::string repair_surrogate_escapes(const std::string& in) {
   return out;
 }
 
-}  // namespace
-
-std::string load_wpt_json(std::string_view name) {
-  std::ifstream file(std::string(WPT_DIR) + "/" + std::string(name), std::ios::binary);
+std::expected<std::string, std::string> read_file(const std::string& path) {
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return std::unexpected("cannot open " + path + ": " +
+                           (errno != 0 ? std::strerror(errno) : "unknown error"));
+  }
   std::stringstream text;
   text << file.rdbuf();
-  return repair_surrogate_escapes(text.str());
+  // A folder opens, then fails on the first read (EISDIR); no data file is empty.
+  if (text.str().empty()) {
+    return std::unexpected("cannot read " + path + ": " +
+                           (errno != 0 ? std::strerror(errno) : "the file is empty"));
+  }
+  return text.str();
 }
 
-std::map<std::string, std::string> load_expected_failures() {
+}  // namespace
+
+std::expected<std::string, std::string> read_wpt_json(std::string_view name) {
+  auto text = read_file(std::string(WPT_DIR) + "/" + std::string(name));
+  if (!text) return text;
+  return repair_surrogate_escapes(*text);
+}
+
+std::string load_wpt_json(std::string_view name) { return read_wpt_json(name).value_or(""); }
+
+std::expected<std::map<std::string, std::string>, std::string> load_expected_failures() {
+  const auto text = read_file(URL_EXPECTED_FAILURES);
+  if (!text) return std::unexpected(text.error());
   std::map<std::string, std::string> out;
-  std::ifstream file(URL_EXPECTED_FAILURES);
+  std::istringstream lines(*text);
   std::string line;
   simdjson::dom::parser parser;
-  while (std::getline(file, line)) {
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
     if (line.empty() || line[0] == '#') continue;
     const std::size_t tab1 = line.find('\t');
-    const std::size_t tab2 = line.find('\t', tab1 + 1);
-    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
-    const std::string json = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
     std::string_view input;
-    if (parser.parse(json).get_string().get(input) != simdjson::SUCCESS) continue;
+    if (tab2 == std::string::npos ||
+        parser.parse(line.substr(tab1 + 1, tab2 - tab1 - 1)).get_string().get(input) !=
+            simdjson::SUCCESS) {
+      return std::unexpected(std::string(URL_EXPECTED_FAILURES) + ":" + std::to_string(number) +
+                             ": not <file> TAB <input as a JSON string> TAB <reason>");
+    }
     out[line.substr(0, tab1) + "\t" + std::string(input)] = line.substr(tab2 + 1);
   }
   return out;

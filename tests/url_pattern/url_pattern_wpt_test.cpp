@@ -272,11 +272,12 @@ std::string run_case(simdjson::dom::element entry) {
 }
 
 TEST(UrlPatternWpt, UrlPatternTestData) {
-  const std::string text = url_test::load_wpt_json("urlpatterntestdata.json");
-  ASSERT_FALSE(text.empty()) << "cannot read urlpatterntestdata.json in " << WPT_DIR;
+  const auto text = url_test::read_wpt_json("urlpatterntestdata.json");
+  ASSERT_TRUE(text.has_value()) << text.error();
   simdjson::dom::parser parser;
   simdjson::dom::array cases;
-  ASSERT_EQ(parser.parse(text).get(cases), simdjson::SUCCESS);
+  ASSERT_EQ(parser.parse(*text).get(cases), simdjson::SUCCESS)
+      << "urlpatterntestdata.json in " << WPT_DIR << " is not a JSON array";
   const auto expected_failures = read_expected_failures();
   std::set<std::string> seen_failures;
   int total = 0;
