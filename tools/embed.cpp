@@ -2,7 +2,10 @@
 // input file, optionally compressed with Brotli at the highest quality.
 //
 //   orlix_embed_tool [--brotli] <input> <ns::symbol> <output.cpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
   }
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    std::cerr << "embed: cannot read " << args[0] << "\n";
+    std::cerr << "embed: cannot read " << args[0] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -75,7 +78,28 @@ int main(int argc, char** argv) {
       << data.size() << "};\n";
   if (!ns.empty()) src << "}  // namespace " << ns << "\n";
 
-  std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+  // Not every build tool makes the folders of a rule's outputs (Ninja does, Make does not).
+  const std::filesystem::path output(args[2]);
+  if (output.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(output.parent_path(), error);
+    if (error) {
+      std::cerr << "embed: cannot create the folder " << output.parent_path().string() << ": "
+                << error.message() << "\n";
+      return 1;
+    }
+  }
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::cerr << "embed: cannot write " << args[2] << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
   out << src.str();
-  return out ? 0 : 1;
+  out.close();
+  if (!out) {
+    std::cerr << "embed: writing " << args[2] << " failed: " << std::strerror(errno) << "\n";
+    std::remove(args[2].c_str());
+    return 1;
+  }
+  return 0;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   file.close();
   if (!file) {
-    std::cerr << "icon_ico: cannot write " << argv[1] << "\n";
+    std::cerr << "icon_ico: cannot write " << argv[1] << ": " << std::strerror(errno) << "\n";
     std::remove(argv[1]);
     return 1;
   }

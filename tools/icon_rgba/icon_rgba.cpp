@@ -3,7 +3,9 @@
 // window shell always gets exactly width * height * 4 bytes.
 //
 //   orlix_icon_rgba <input.png> <width> <height> <output.rgba>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
             static_cast<std::streamsize>(pixels.size()));
   out.close();
   if (!out) {
-    std::cerr << "icon_rgba: cannot write " << argv[4] << "\n";
+    std::cerr << "icon_rgba: cannot write " << argv[4] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
   return 0;
