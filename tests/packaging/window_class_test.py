@@ -5,7 +5,8 @@ the desktop entry's StartupWMClass names (so docks group it with its launcher) a
   window_class_test.py --shell <dir>/orlix-writing --desktop-entry <file> --icon-rgba <file>
 
 The shell is a build whose panel address opens the packaged empty page: nothing leaves the
-machine. It runs on its own Xvfb display with its own session bus and home, all ended here.
+machine. It runs on its own Xvfb display with its own home and runtime folder, and without a
+session bus (so no desktop service starts for it), all ended and removed here.
 """
 import argparse
 import configparser
@@ -17,6 +18,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import scratch  # noqa: E402
 
 ARGS = None
 
@@ -43,38 +47,45 @@ def xprop(env, window, *args):
 
 class WindowClass(unittest.TestCase):
     def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory(prefix="orlix-wmclass-")
-        home = self.scratch.name
+        home = tempfile.mkdtemp(prefix="orlix-wmclass-")
+        self.addCleanup(self.remove_scratch, home)
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
+        xvfb_log = open(os.path.join(home, "xvfb.log"), "w+")
+        self.addCleanup(xvfb_log.close)
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp"], pass_fds=[write_fd], start_new_session=True,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=xvfb_log)
+        self.addCleanup(stop, self.xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             display = f.readline().strip()
-        self.assertTrue(display.isdigit(), "Xvfb gave no display number")
+        if not display.isdigit():
+            xvfb_log.seek(0)
+            self.fail("Xvfb gave no display number; it said:\n" + xvfb_log.read())
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": ":" + display,
                     "HOME": home, "XDG_RUNTIME_DIR": runtime,
                     "XDG_CONFIG_HOME": os.path.join(home, "config"),
                     "XDG_DATA_HOME": os.path.join(home, "data"),
                     "XDG_CACHE_HOME": os.path.join(home, "cache"),
+                    "DBUS_SESSION_BUS_ADDRESS": "disabled:",
                     "NO_AT_BRIDGE": "1", "GTK_USE_PORTAL": "0", "LANG": "C.UTF-8"}
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
         self.log = open(os.path.join(home, "shell.log"), "w+")
-        self.shell = subprocess.Popen(["dbus-run-session", "--", ARGS.shell], env=self.env,
-                                      start_new_session=True, stdout=self.log,
-                                      stderr=subprocess.STDOUT)
+        self.addCleanup(self.log.close)
+        self.shell = subprocess.Popen([ARGS.shell], env=self.env, start_new_session=True,
+                                      stdout=self.log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop, self.shell)
 
-    def tearDown(self):
-        stop(self.shell)
-        stop(self.xvfb)
-        self.log.close()
-        self.scratch.cleanup()
+    @staticmethod
+    def remove_scratch(home):
+        # Runs last; a folder that cannot be removed is reported, not made the test's failure.
+        for problem in scratch.remove_tree(home):
+            print("clean-up: " + problem, file=sys.stderr)
 
     def shell_window(self):
         """The shell's visible top-level window (it alone has a WM_CLASS)."""

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from . import config, pages, procs, x11
+from . import config, pages, procs, scratch, x11
 from .display import Display
 from .recorders import Recorders
 from .waits import TimeoutExpired, scaled, wait_for
@@ -84,6 +84,7 @@ class Session:
         self.display = None
         self.bus = None
         self._private_bus = private_bus
+        self._bus_dir = None
         self.shells = []
 
     # -- set-up ---------------------------------------------------------------------------
@@ -152,9 +153,14 @@ class Session:
         return env
 
     def start_bus(self):
-        """A private session bus for this test (GtkApplication's uniqueness needs one)."""
-        child = procs.Child("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--print-address=1"], self.env, self.path("logs"))
+        """A private session bus for this test (GtkApplication's uniqueness needs one). It
+        starts no service on demand: see scratch.py."""
+        # A folder of its own with a short name: a socket path may have 107 bytes at most.
+        self._bus_dir = tempfile.mkdtemp(prefix="orlix-bus-", dir="/tmp")
+        conf = scratch.bus_config(os.path.join(self._bus_dir, "session.conf"), self._bus_dir)
+        child = procs.Child("dbus", ["dbus-daemon", "--config-file=" + conf, "--nofork",
+                                     "--nopidfile", "--print-address=1"], self.env,
+                            self.path("logs"))
         self._children.append(child)
         address = wait_for(lambda: child.stdout().decode().strip() or
                            (not child.running and self._bus_died(child)), 30,
@@ -187,21 +193,31 @@ class Session:
 
     # -- tear-down ------------------------------------------------------------------------
     def close(self):
+        """Ends and removes everything. Nothing here raises: a clean-up problem is printed and
+        the test's own result stands."""
+        steps = []
         if self.failed and self.display is not None and self.display.name:
-            self._keep_evidence()
-        for child in reversed(self._children):
-            try:
-                child.end()
-            except Exception as e:  # keep ending the others
-                print(f"could not end {child.name}: {e}", file=sys.stderr)
+            steps.append(("keep the evidence", self._keep_evidence))
+        steps += [(f"end {child.name}", child.end) for child in reversed(self._children)]
         if self.display is not None:
-            self.display.stop()
-        for service in self._services:
-            service.stop()
+            steps.append(("stop the display", self.display.stop))
+        steps += [(f"stop the {type(service).__name__}", service.stop)
+                  for service in self._services]
+        for what, step in steps:
+            try:
+                step()
+            except Exception as e:  # keep going with the others
+                print(f"[e2e] clean-up: could not {what}: {e}", file=sys.stderr)
         if not self.failed and not config.keep_all():
-            shutil.rmtree(self.root, ignore_errors=True)
+            problems = scratch.remove_tree(self.root)
         else:
+            # Kept for reading, but nothing may stay mounted in it.
+            problems = scratch.unmount_below(self.root)
             print(f"[e2e] kept {self.root} (logs in logs/)", file=sys.stderr)
+        if self._bus_dir:
+            problems += scratch.remove_tree(self._bus_dir)
+        for problem in problems:
+            print(f"[e2e] clean-up: {problem}", file=sys.stderr)
 
     def _keep_evidence(self):
         shot = self.display.screenshot(self.path("logs", "screen.png"))
