@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
 
   PrivateDisplay display;
   if (!display.start()) {
-    std::cerr << "cannot start Xvfb\n";
-    return 77;  // skipped
+    std::cerr << "skipped: cannot start Xvfb\n";
+    return 77;
   }
   setenv("DISPLAY", display.name().c_str(), 1);
   // No session bus: GLib would otherwise start one (and accessibility daemons) that outlive us.

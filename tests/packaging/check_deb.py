@@ -4,7 +4,7 @@ say about it (no errors, no warnings).
 
   check_deb.py <build tree> <program> <identifier> <version>
 
-Exits 77 (skipped) when the tree has no package configuration.
+Prints "skipped: no release build ..." and exits 77 when the tree has no package configuration.
 """
 import os
 import shutil
@@ -12,13 +12,27 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
 TOOLS = {  # program: Debian package
     "cpack": "cmake", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "lintian": "lintian",
     "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
 }
 HICOLOR_SIDES = [16, 24, 32, 48, 64, 128, 256, 512]
 failures = []
+
+
+def skip(reason):
+    """Prints the skip line ctest looks for and leaves it where the run's summary finds it."""
+    line = "skipped: " + reason
+    print(line, flush=True)
+    where = os.environ.get("ORLIX_SKIP_REASON_FILE")
+    if where:
+        try:
+            os.makedirs(os.path.dirname(where), exist_ok=True)
+            with open(where, "w", encoding="utf-8") as f:
+                f.write(line + "\n")
+        except OSError as e:
+            print(f"cannot write {where}: {e}")
+    return 77
 
 
 def check(condition, message):
@@ -40,9 +54,8 @@ def main():
     tree, program, identifier, version = sys.argv[1:5]
     config = os.path.join(tree, "CPackConfig.cmake")
     if not os.path.isfile(config):
-        print("no package configuration in %s: configure and build the release preset "
-              "(cmake --preset release && cmake --build --preset release) first" % tree)
-        return SKIP
+        return skip("no release build in %s (no CPackConfig.cmake there; make it with "
+                    "cmake --preset release && cmake --build --preset release)" % tree)
     missing = ["%s (Debian %s)" % (t, p) for t, p in TOOLS.items() if not shutil.which(t)]
     if missing:
         print("missing tools: " + ", ".join(missing))

@@ -10,7 +10,8 @@ functions the code path imports show up in the dynamic symbol table even of a st
 binary). With --expect-present it checks the opposite, to prove that the check can see a
 test build's certificate code at all.
 
-Exit status: 0 ok, 1 check failed, 77 BINARY does not exist (skipped).
+Exit status: 0 ok, 1 check failed, 77 BINARY does not exist (skipped, with a
+"skipped: no release build ..." line).
 """
 import argparse
 import base64
@@ -66,6 +67,21 @@ def code_path_markers(source_root):
     return markers, own
 
 
+def skip(reason):
+    """Prints the skip line ctest looks for and leaves it where the run's summary finds it."""
+    line = "skipped: " + reason
+    print(line, flush=True)
+    where = os.environ.get("ORLIX_SKIP_REASON_FILE")
+    if where:
+        try:
+            os.makedirs(os.path.dirname(where), exist_ok=True)
+            with open(where, "w", encoding="utf-8") as f:
+                f.write(line + "\n")
+        except OSError as e:
+            print(f"cannot write {where}: {e}")
+    return 77
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -74,8 +90,8 @@ def main():
     parser.add_argument("--expect-present", action="store_true")
     args = parser.parse_args()
     if not os.path.exists(args.binary):
-        print(f"skipped: {args.binary} does not exist (build the release preset first)")
-        return 77
+        return skip(f"no release build at {args.binary} (make it with cmake --preset release "
+                    f"&& cmake --build --preset release --target orlix-writing)")
     with open(args.binary, "rb") as f:
         data = f.read()
     fragments = cert_fragments(args.cert)
