@@ -11,7 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "webshell/url/url.h"
+
 namespace webshell::url::detail {
+
+// The basic URL parser with a state override, telling apart a run that changed the URL, one
+// that ended where the standard just returns, and a failure.
+enum class OverrideResult { failed, unchanged, applied };
+OverrideResult run_with_override(std::string_view input, Url& url, StateOverride state);
 
 // The percent-encode sets, as bits of one table entry per byte. Every set holds every byte
 // above 0x7E, so encoding the UTF-8 bytes of a code point one by one is encoding the code point.

@@ -173,6 +173,9 @@ struct Parser {
   bool has_override;
   State override_state;
   const char* error = nullptr;
+  // False when a state override ended where the standard just returns (a scheme change that
+  // it does not allow): the URL is as it was although the run did not fail.
+  bool applied = true;
 
   bool special = false;
 
@@ -301,12 +304,14 @@ struct Parser {
             const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
             if (has_override) {
+              applied = false;
               if (special != new_special) return true;
               if ((!url.username_.empty() || !url.password_.empty() || url.port_) &&
                   scheme == "file") {
                 return true;
               }
               if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return true;
+              applied = true;
             }
             url.scheme_.assign(scheme);
             special = new_special;
@@ -717,19 +722,30 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   return result;
 }
 
-bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
+bool can_parse(std::string_view input, const Url* base) { return parse(input, base).has_value(); }
+
+namespace detail {
+
+OverrideResult run_with_override(std::string_view input, Url& url, StateOverride state) {
   if (state == StateOverride::none) {
     auto parsed = parse(input);
-    if (!parsed) return false;
+    if (!parsed) return OverrideResult::failed;
     url = std::move(*parsed);
-    return true;
+    return OverrideResult::applied;
   }
   std::string storage;
   const std::string_view prepared = prepare_input(input, false, storage);
   const State start = to_state(state);
   Parser parser{prepared, url, nullptr, true, start};
   parser.special = url.is_special();
-  return parser.run(start);
+  if (!parser.run(start)) return OverrideResult::failed;
+  return parser.applied ? OverrideResult::applied : OverrideResult::unchanged;
+}
+
+}  // namespace detail
+
+bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
+  return detail::run_with_override(input, url, state) != detail::OverrideResult::failed;
 }
 
 }  // namespace webshell::url

@@ -107,70 +107,82 @@ void set_userinfo_part(std::string& out, std::string_view value) {
 
 }  // namespace
 
-void Url::set_href(std::string_view value) {
-  auto parsed = parse(value);
-  if (parsed) *this = std::move(*parsed);
+namespace {
+
+bool applied(std::string_view input, Url& url, StateOverride state) {
+  return detail::run_with_override(input, url, state) == detail::OverrideResult::applied;
 }
 
-void Url::set_protocol(std::string_view value) {
+}  // namespace
+
+bool Url::set_href(std::string_view value) {
+  auto parsed = parse(value);
+  if (!parsed) return false;
+  *this = std::move(*parsed);
+  return true;
+}
+
+bool Url::set_protocol(std::string_view value) {
   std::string input(value);
   input += ':';
-  parse_with_override(input, *this, StateOverride::scheme_start);
+  return applied(input, *this, StateOverride::scheme_start);
 }
 
-void Url::set_username(std::string_view value) {
-  if (cannot_have_credentials_or_port(*this, host_)) return;
+bool Url::set_username(std::string_view value) {
+  if (cannot_have_credentials_or_port(*this, host_)) return false;
   set_userinfo_part(username_, value);
+  return true;
 }
 
-void Url::set_password(std::string_view value) {
-  if (cannot_have_credentials_or_port(*this, host_)) return;
+bool Url::set_password(std::string_view value) {
+  if (cannot_have_credentials_or_port(*this, host_)) return false;
   set_userinfo_part(password_, value);
+  return true;
 }
 
-void Url::set_host(std::string_view value) {
-  if (opaque_path_) return;
-  parse_with_override(value, *this, StateOverride::host);
+bool Url::set_host(std::string_view value) {
+  if (opaque_path_) return false;
+  return applied(value, *this, StateOverride::host);
 }
 
-void Url::set_hostname(std::string_view value) {
-  if (opaque_path_) return;
-  parse_with_override(value, *this, StateOverride::hostname);
+bool Url::set_hostname(std::string_view value) {
+  if (opaque_path_) return false;
+  return applied(value, *this, StateOverride::hostname);
 }
 
-void Url::set_port(std::string_view value) {
-  if (cannot_have_credentials_or_port(*this, host_)) return;
+bool Url::set_port(std::string_view value) {
+  if (cannot_have_credentials_or_port(*this, host_)) return false;
   if (value.empty()) {
     port_.reset();
-    return;
+    return true;
   }
-  parse_with_override(value, *this, StateOverride::port);
+  return applied(value, *this, StateOverride::port);
 }
 
-void Url::set_pathname(std::string_view value) {
-  if (opaque_path_) return;
+bool Url::set_pathname(std::string_view value) {
+  if (opaque_path_) return false;
   path_.clear();
-  parse_with_override(value, *this, StateOverride::path_start);
+  return applied(value, *this, StateOverride::path_start);
 }
 
-void Url::set_search(std::string_view value) {
+bool Url::set_search(std::string_view value) {
   if (value.empty()) {
     query_.reset();
-    return;
+    return true;
   }
   if (value.front() == '?') value.remove_prefix(1);
   query_.emplace();
-  parse_with_override(value, *this, StateOverride::query);
+  return applied(value, *this, StateOverride::query);
 }
 
-void Url::set_hash(std::string_view value) {
+bool Url::set_hash(std::string_view value) {
   if (value.empty()) {
     fragment_.reset();
-    return;
+    return true;
   }
   if (value.front() == '#') value.remove_prefix(1);
   fragment_.emplace();
-  parse_with_override(value, *this, StateOverride::fragment);
+  return applied(value, *this, StateOverride::fragment);
 }
 
 }  // namespace webshell::url

@@ -51,17 +51,30 @@ class Url {
   std::string search() const;  // "" or "?..."
   std::string hash() const;    // "" or "#..."
 
-  // Setters with the standard's rules (a setter that does not apply leaves the URL as it is).
-  void set_href(std::string_view value);  // a failed parse leaves the URL unchanged
-  void set_protocol(std::string_view value);
-  void set_username(std::string_view value);
-  void set_password(std::string_view value);
-  void set_host(std::string_view value);
-  void set_hostname(std::string_view value);
-  void set_port(std::string_view value);
-  void set_pathname(std::string_view value);
-  void set_search(std::string_view value);
-  void set_hash(std::string_view value);
+  // Setters with the standard's rules. Each answers whether it changed the URL as asked: false
+  // when the standard makes it leave the URL as it was (a URL that cannot have a port, a
+  // scheme change between special and not special, an invalid host, a failed parse for
+  // set_href). A false answer leaves the URL unchanged, except where the standard keeps a
+  // part that did parse (the host of "example.com:99999" given to set_host).
+  bool set_href(std::string_view value);
+  bool set_protocol(std::string_view value);
+  bool set_username(std::string_view value);
+  bool set_password(std::string_view value);
+  bool set_host(std::string_view value);
+  bool set_hostname(std::string_view value);
+  bool set_port(std::string_view value);
+  bool set_pathname(std::string_view value);
+  bool set_search(std::string_view value);
+  bool set_hash(std::string_view value);
+
+  // What the getters above would show, without building a string.
+  bool has_credentials() const { return !username_.empty() || !password_.empty(); }
+  bool has_username() const { return !username_.empty(); }
+  bool has_password() const { return !password_.empty(); }
+  bool has_empty_hostname() const { return host_.has_value() && host_->empty(); }
+  bool has_port() const { return port_.has_value(); }
+  bool has_search() const { return query_.has_value(); }  // "?" alone counts
+  bool has_hash() const { return fragment_.has_value(); }  // "#" alone counts
 
   // The URL record.
   const std::string& scheme() const { return scheme_; }
@@ -91,6 +104,9 @@ class Url {
 // read as U+FFFD.
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
+// Whether `input` parses (against `base` when given), as URL.canParse answers it.
+bool can_parse(std::string_view input, const Url* base = nullptr);
+
 // The basic URL parser with a state override on an existing record, as the setters and URL
 // pattern canonicalisation use it. Answers false when the parser returned failure; `url` may
 // then have been changed partway only where the standard says so (e.g. the host of
@@ -105,6 +121,11 @@ bool parse_with_override(std::string_view input, Url& url, StateOverride state);
 // beStrict flag (it turns CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength on).
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain,
                                                        bool be_strict = false);
+
+// The domain for display: "xn--" labels that are valid IDNA decoded to Unicode, every other
+// label lower-cased and kept as it is (so that an invalid label is shown as it was, not lost).
+// For showing a host to a person; the ASCII form stays what is compared and sent.
+std::string domain_to_unicode(std::string_view domain);
 
 // The special schemes and their default ports.
 bool is_special_scheme(std::string_view scheme);
