@@ -14,8 +14,6 @@
 // answer fails exactly when the piece is right-to-left) and "\u05D0." (a right-to-left label
 // that passes, so the answer fails exactly when some label of the piece fails the rule). The
 // first question is only asked of pieces that can be right-to-left at all.
-#include <vector>
-
 #include "url_detail.h"
 #include "uts46.h"
 #include "webshell/url/url.h"
@@ -97,56 +95,31 @@ std::unexpected<ParseError> invalid_domain() {
   return std::unexpected(ParseError{"invalid domain"});
 }
 
-// UTS #46 with beStrict off, by pieces (see the top of the file). Answers the mapped domain
-// before the forbidden domain code point check.
-std::expected<std::string, ParseError> lenient_to_ascii(std::string_view domain) {
-  std::string out;
-  out.reserve(domain.size() + domain.size() / 2 + 16);
-  struct Piece {
-    std::size_t begin;
-    std::size_t end;
-  };
-  std::vector<Piece> pieces;
-  bool bidi_domain = false;
-  bool ascii_labels_pass = true;
+// Calls `plain(label, dot_follows)` for each plain ASCII label and `piece(text, dot_follows,
+// may_be_bidi)` for each piece of other labels, in order; stops at the first false answer.
+template <typename Plain, typename Piece>
+bool for_each_piece(std::string_view domain, Plain&& plain, Piece&& piece) {
   std::size_t piece_begin = std::string_view::npos;
   std::size_t piece_end = 0;
   bool piece_may_be_bidi = false;
-  std::string probe;
-
-  const auto flush = [&](bool dot_follows) -> bool {
+  const auto flush = [&](bool dot_follows) {
     if (piece_begin == std::string_view::npos) return true;
-    const std::string_view piece = domain.substr(piece_begin, piece_end - piece_begin);
-    auto mapped = detail::uts46_to_ascii(piece, false);
-    if (!mapped) return false;
-    out += *mapped;
-    if (dot_follows) out += '.';
-    if (piece_may_be_bidi && !bidi_domain) {
-      probe.assign("0.");
-      probe += piece;
-      bidi_domain = !detail::uts46_to_ascii(probe, false).has_value();
-    }
-    pieces.push_back({piece_begin, piece_end});
+    const bool ok =
+        piece(domain.substr(piece_begin, piece_end - piece_begin), dot_follows, piece_may_be_bidi);
     piece_begin = std::string_view::npos;
     piece_may_be_bidi = false;
-    return true;
+    return ok;
   };
-
   std::size_t pos = 0;
   while (true) {
     const std::size_t dot = domain.find('.', pos);
     const std::size_t end = dot == std::string_view::npos ? domain.size() : dot;
     const std::string_view label = domain.substr(pos, end - pos);
     if (is_plain_ascii_label(label)) {
-      if (!flush(true)) return invalid_domain();
-      const std::size_t at = out.size();
-      for (const char c : label) out += detail::ascii_lower(c);
-      ascii_labels_pass =
-          ascii_labels_pass && ascii_label_passes_bidi_rule(std::string_view(out).substr(at));
-      if (dot != std::string_view::npos) out += '.';
+      if (!flush(true) || !plain(label, dot != std::string_view::npos)) return false;
     } else {
       if (piece_begin != std::string_view::npos && end - piece_begin > kPieceBytes) {
-        if (!flush(true)) return invalid_domain();
+        if (!flush(true)) return false;
       }
       if (piece_begin == std::string_view::npos) piece_begin = pos;
       piece_end = end;
@@ -155,16 +128,52 @@ std::expected<std::string, ParseError> lenient_to_ascii(std::string_view domain)
     if (dot == std::string_view::npos) break;
     pos = dot + 1;
   }
-  if (!flush(false)) return invalid_domain();
+  return flush(false);
+}
 
-  if (bidi_domain) {
-    if (!ascii_labels_pass) return invalid_domain();
-    for (const Piece& p : pieces) {
-      probe.assign("\xD7\x90.");
-      probe += domain.substr(p.begin, p.end - p.begin);
-      if (!detail::uts46_to_ascii(probe, false)) return invalid_domain();
-    }
-  }
+// UTS #46 with beStrict off, by pieces (see the top of the file). Answers the mapped domain
+// before the forbidden domain code point check.
+std::expected<std::string, ParseError> lenient_to_ascii(std::string_view domain) {
+  std::string out;
+  out.reserve(domain.size() + domain.size() / 2 + 16);
+  bool bidi_domain = false;
+  std::string probe;
+  const bool mapped = for_each_piece(
+      domain,
+      [&](std::string_view label, bool dot_follows) {
+        for (const char c : label) out += detail::ascii_lower(c);
+        if (dot_follows) out += '.';
+        return true;
+      },
+      [&](std::string_view piece, bool dot_follows, bool may_be_bidi) {
+        auto ascii = detail::uts46_to_ascii(piece, false);
+        if (!ascii) return false;
+        out += *ascii;
+        if (dot_follows) out += '.';
+        if (may_be_bidi && !bidi_domain) {
+          probe.assign("0.");
+          probe += piece;
+          bidi_domain = !detail::uts46_to_ascii(probe, false).has_value();
+        }
+        return true;
+      });
+  if (!mapped) return invalid_domain();
+  if (!bidi_domain) return out;
+  // A right-to-left domain: every label must pass the bidi rule.
+  std::string lowered;
+  const bool passes = for_each_piece(
+      domain,
+      [&](std::string_view label, bool) {
+        lowered.clear();
+        for (const char c : label) lowered += detail::ascii_lower(c);
+        return ascii_label_passes_bidi_rule(lowered);
+      },
+      [&](std::string_view piece, bool, bool) {
+        probe.assign("\xD7\x90.");
+        probe += piece;
+        return detail::uts46_to_ascii(probe, false).has_value();
+      });
+  if (!passes) return invalid_domain();
   return out;
 }
 

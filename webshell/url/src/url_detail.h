@@ -115,6 +115,8 @@ enum ByteClass : std::uint16_t {
   kAuthorityStop = 1 << 8,   // / ? # \ @: where the authority state looks closer
   kColonOrBracket = 1 << 9,  // : [ ]
   kPathEncode = 1 << 10,     // in the path percent-encode set
+  kPathPlainStop = 1 << 11,  // in the path percent-encode set, or one of / \ . % (where a path
+                             // stops being copied as it is: Parser::plain_path_end)
 };
 
 extern const std::array<std::uint16_t, 256> kByteClasses;

@@ -178,6 +178,8 @@ struct Parser {
   bool applied = true;
 
   bool special = false;
+  // Where the path read from reserve_path's `from` ends (its first "?" or "#"), or -1.
+  std::ptrdiff_t known_path_end = -1;
 
   static constexpr int kEof = -1;
 
@@ -208,6 +210,7 @@ struct Parser {
     const std::string_view rest = in.substr(static_cast<std::size_t>(from));
     const std::size_t length =
         has_override ? rest.size() : detail::find_first_of5(rest, '?', '#', '#', '#', '#');
+    if (!has_override) known_path_end = from + static_cast<std::ptrdiff_t>(length);
     if (url.path_.capacity() < url.path_.size() + length + 1) {
       url.path_.reserve(url.path_.size() + length + 1);
     }
@@ -251,6 +254,29 @@ struct Parser {
     url.password_ = base->password_;
     url.host_ = base->host_;
     url.port_ = base->port_;
+  }
+
+  // The common path of a special URL other than file: from `p` to its end no byte needs
+  // encoding, no segment is "." or ".." (no segment starts with "." or "%") and there is no
+  // backslash. Such a path is its own serialisation after the "/" before it: one copy instead
+  // of a round per segment. Answers the path's end, or -1 where the path needs the full reading.
+  std::ptrdiff_t plain_path_end(std::ptrdiff_t p) {
+    std::ptrdiff_t end = known_path_end;
+    if (end < p) {
+      end = p + static_cast<std::ptrdiff_t>(detail::find_first_of5(
+                    in.substr(static_cast<std::size_t>(p)), '?', '#', '#', '#', '#'));
+    }
+    const char* s = in.data();
+    for (std::ptrdiff_t i = p; i < end; ++i) {
+      const char c = s[i];
+      if ((detail::byte_class(static_cast<unsigned char>(c)) & detail::kPathPlainStop) == 0) {
+        continue;
+      }
+      if (c == '/') continue;
+      if ((c == '.' || c == '%') && i != p && s[i - 1] != '/') continue;
+      return -1;
+    }
+    return end;
   }
 
   // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
@@ -627,6 +653,16 @@ struct Parser {
           break;
 
         case State::path: {
+          if (special && !has_override && !is_file(url.scheme_)) {
+            const std::ptrdiff_t end = plain_path_end(p);
+            if (end >= 0) {
+              url.path_ += '/';
+              url.path_.append(in.data() + p, static_cast<std::size_t>(end - p));
+              p = end;
+              enter_query_or_fragment(at(end), state);
+              break;
+            }
+          }
           // One segment per round; the state stays "path" across "/" without a dispatch.
           while (true) {
             bool needs_encoding = false;
