@@ -339,7 +339,11 @@ struct Parser {
               if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return true;
               applied = true;
             }
-            url.scheme_.assign(scheme);
+            if (has_override) {
+              url.scheme_.assign(scheme);
+            } else {
+              url.scheme_.append(scheme.data(), scheme.size());  // empty: cheaper than assign
+            }
             special = new_special;
             if (has_override) {
               if (url.port_ && url.port_ == default_port(url.scheme_)) url.port_.reset();

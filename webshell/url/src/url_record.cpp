@@ -1,4 +1,7 @@
 // The URL record's getters and setters, the href serialiser and origins.
+#include <charconv>
+#include <cstring>
+
 #include "url_detail.h"
 #include "webshell/url/url.h"
 
@@ -7,39 +10,64 @@ namespace webshell::url {
 bool Url::is_special() const { return is_special_scheme(scheme_); }
 
 std::string Url::href() const {
-  std::string out;
-  out.reserve(scheme_.size() + username_.size() + password_.size() + (host_ ? host_->size() : 0) +
-              path_.size() + (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0) +
-              16);
-  out += scheme_;
-  out += ':';
+  // Sized once and written in place: href is read far more often than a URL is changed.
+  char port_text[8];
+  std::size_t port_size = 0;
+  if (host_ && port_) {
+    port_size = static_cast<std::size_t>(
+        std::to_chars(port_text, port_text + sizeof port_text, *port_).ptr - port_text);
+  }
+  const bool credentials = host_ && (!username_.empty() || !password_.empty());
+  const bool dot_slash =
+      !host_ && !opaque_path_ && path_.size() > 1 && path_[0] == '/' && path_[1] == '/';
+  std::size_t size = scheme_.size() + 1 + path_.size();
   if (host_) {
-    out += "//";
-    if (!username_.empty() || !password_.empty()) {
-      out += username_;
-      if (!password_.empty()) {
-        out += ':';
-        out += password_;
+    size += 2 + host_->size() + (port_ ? 1 + port_size : 0);
+    if (credentials) size += username_.size() + (password_.empty() ? 0 : 1 + password_.size()) + 1;
+  }
+  if (dot_slash) size += 2;
+  if (query_) size += 1 + query_->size();
+  if (fragment_) size += 1 + fragment_->size();
+  std::string out;
+  out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+    char* at = buffer;
+    const auto put = [&at](std::string_view part) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    };
+    put(scheme_);
+    *at++ = ':';
+    if (host_) {
+      *at++ = '/';
+      *at++ = '/';
+      if (credentials) {
+        put(username_);
+        if (!password_.empty()) {
+          *at++ = ':';
+          put(password_);
+        }
+        *at++ = '@';
       }
-      out += '@';
+      put(*host_);
+      if (port_) {
+        *at++ = ':';
+        put(std::string_view(port_text, port_size));
+      }
+    } else if (dot_slash) {
+      *at++ = '/';
+      *at++ = '.';
     }
-    out += *host_;
-    if (port_) {
-      out += ':';
-      out += std::to_string(*port_);
+    put(path_);
+    if (query_) {
+      *at++ = '?';
+      put(*query_);
     }
-  } else if (!opaque_path_ && path_.size() > 1 && path_[0] == '/' && path_[1] == '/') {
-    out += "/.";
-  }
-  out += path_;
-  if (query_) {
-    out += '?';
-    out += *query_;
-  }
-  if (fragment_) {
-    out += '#';
-    out += *fragment_;
-  }
+    if (fragment_) {
+      *at++ = '#';
+      put(*fragment_);
+    }
+    return static_cast<std::size_t>(at - buffer);
+  });
   return out;
 }
 
