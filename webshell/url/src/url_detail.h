@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,91 @@
 
 namespace webshell::url::detail {
 
-// The basic URL parser with a state override, telling apart a run that changed the URL, one
+// A text that may be missing (a host, a query, a fragment). Unlike std::optional it keeps its
+// string's storage when it is reset, so that a record reused for parse after parse stops
+// allocating.
+struct OptionalText {
+  std::string text;
+  bool present = false;
+
+  bool has_value() const { return present; }
+  explicit operator bool() const { return present; }
+  std::string& operator*() { return text; }
+  const std::string& operator*() const { return text; }
+  std::string* operator->() { return &text; }
+  const std::string* operator->() const { return &text; }
+  std::string& emplace() {
+    text.clear();
+    present = true;
+    return text;
+  }
+  void reset() {
+    text.clear();
+    present = false;
+  }
+  OptionalText& operator=(std::string&& value) {
+    text = std::move(value);
+    present = true;
+    return *this;
+  }
+  OptionalText& operator=(std::optional<std::string_view> value) {
+    present = value.has_value();
+    if (value) {
+      text.assign(*value);
+    } else {
+      text.clear();
+    }
+    return *this;
+  }
+  std::optional<std::string_view> view() const {
+    return present ? std::optional<std::string_view>(text) : std::nullopt;
+  }
+};
+
+// The URL record as the parser builds it, one string a component. Url keeps the serialisation
+// made from it.
+struct Record {
+  std::string scheme_;
+  std::string username_;
+  std::string password_;
+  OptionalText host_;  // serialised host
+  std::optional<std::uint16_t> port_;
+  bool opaque_path_ = false;
+  // The serialised path: "/seg/seg" for a list of segments (each preceded by "/"), or the
+  // opaque path itself when opaque_path_.
+  std::string path_;
+  OptionalText query_;
+  OptionalText fragment_;
+
+  // Empty again, keeping the strings' storage.
+  void clear();
+  bool is_special() const { return is_special_scheme(scheme_); }
+};
+
+// A Url's components as views, for reading a base URL.
+struct RecordView {
+  std::string_view scheme_;
+  std::string_view username_;
+  std::string_view password_;
+  std::optional<std::string_view> host_;
+  std::optional<std::uint16_t> port_;
+  bool opaque_path_ = false;
+  std::string_view path_;
+  std::optional<std::string_view> query_;
+};
+
+// Between a Url and its record.
+struct UrlAccess {
+  static RecordView view(const Url& url);
+  static void to_record(const Url& url, Record& out);
+  // Writes the serialisation of `record` into `url` (one allocation at most).
+  static void assign(Url& url, const Record& record);
+};
+
+// The basic URL parser with a state override, telling apart a run that changed the record, one
 // that ended where the standard just returns, and a failure.
 enum class OverrideResult { failed, unchanged, applied };
-OverrideResult run_with_override(std::string_view input, Url& url, StateOverride state);
+OverrideResult run_with_override(std::string_view input, Record& url, StateOverride state);
 
 // The percent-encode sets, as bits of one table entry per byte. Every set holds every byte
 // above 0x7E, so encoding the UTF-8 bytes of a code point one by one is encoding the code point.

@@ -168,8 +168,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 
 struct Parser {
   std::string_view in;
-  Url& url;
-  const Url* base;
+  detail::Record& url;
+  const detail::RecordView* base;
   bool has_override;
   State override_state;
   const char* error = nullptr;
@@ -752,25 +752,67 @@ struct Parser {
   }
 };
 
-std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
+namespace {
+
+// Parses `input` (against `base` when given) into `record`; answers why it failed, or null.
+const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
   std::string storage;
   const std::string_view prepared = prepare_input(input, true, storage);
+  detail::RecordView base_view;
+  if (base != nullptr) base_view = detail::UrlAccess::view(*base);
+  Parser parser{prepared, record, base != nullptr ? &base_view : nullptr, false,
+                State::scheme_start};
+  return parser.run(State::scheme_start) ? nullptr : parser.error;
+}
+
+// The record that parse() builds its URLs in, one a thread: its strings keep their storage
+// from one parse to the next, so the Url's own string is the only allocation of a parse.
+detail::Record& scratch_record() {
+  thread_local detail::Record record;
+  record.clear();
+  return record;
+}
+
+// The most storage the scratch record keeps for the next parse: after a longer input, or a
+// long host, path or query taken from a base, it is given back.
+constexpr std::size_t kScratchKeep = 64 * 1024;
+
+void release_if_large(detail::Record& record, std::size_t input_size) {
+  if (input_size > kScratchKeep || record.path_.capacity() > kScratchKeep ||
+      record.host_->capacity() > kScratchKeep || record.query_->capacity() > kScratchKeep) {
+    record = detail::Record{};
+  }
+}
+
+}  // namespace
+
+std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
+  detail::Record& record = scratch_record();
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
-  Parser parser{prepared, *result, base, false, State::scheme_start};
-  if (!parser.run(State::scheme_start)) result = std::unexpected(ParseError{parser.error});
+  if (const char* error = parse_into(input, base, record); error != nullptr) {
+    result = std::unexpected(ParseError{error});
+  } else {
+    detail::UrlAccess::assign(*result, record);
+  }
+  release_if_large(record, input.size());
   return result;
 }
 
-bool can_parse(std::string_view input, const Url* base) { return parse(input, base).has_value(); }
+bool can_parse(std::string_view input, const Url* base) {
+  detail::Record& record = scratch_record();
+  const bool ok = parse_into(input, base, record) == nullptr;
+  release_if_large(record, input.size());
+  return ok;
+}
 
 namespace detail {
 
-OverrideResult run_with_override(std::string_view input, Url& url, StateOverride state) {
+OverrideResult run_with_override(std::string_view input, Record& url, StateOverride state) {
   if (state == StateOverride::none) {
-    auto parsed = parse(input);
-    if (!parsed) return OverrideResult::failed;
-    url = std::move(*parsed);
+    Record parsed;
+    if (parse_into(input, nullptr, parsed) != nullptr) return OverrideResult::failed;
+    url = std::move(parsed);
     return OverrideResult::applied;
   }
   std::string storage;
@@ -785,7 +827,11 @@ OverrideResult run_with_override(std::string_view input, Url& url, StateOverride
 }  // namespace detail
 
 bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
-  return detail::run_with_override(input, url, state) != detail::OverrideResult::failed;
+  detail::Record record;
+  detail::UrlAccess::to_record(url, record);
+  const bool ok = detail::run_with_override(input, record, state) != detail::OverrideResult::failed;
+  detail::UrlAccess::assign(url, record);
+  return ok;
 }
 
 }  // namespace webshell::url
