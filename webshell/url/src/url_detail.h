@@ -89,13 +89,38 @@ struct RecordView {
   std::optional<std::string_view> query_;
 };
 
+enum class CommonShape { parsed, path_left, other };
+
+// What UrlAccess::parse_common read before a path it leaves to the state machine (views into
+// its input).
+struct CommonPrefix {
+  std::string_view scheme;
+  std::string_view host;  // not yet in lower case when host_has_upper
+  bool host_has_upper = false;
+  std::optional<std::uint16_t> port;
+  std::size_t path_from = 0;  // after the path's first "/"
+};
+
 // Between a Url and its record.
 struct UrlAccess {
   static RecordView view(const Url& url);
   static void to_record(const Url& url, Record& out);
   // Writes the serialisation of `record` into `url` (one allocation at most).
   static void assign(Url& url, const Record& record);
+  // Parses the most common shape of URL straight into `url`'s string (`url` is default-made):
+  // a special scheme other than file, in lower case; a plain ASCII host (no userinfo, no "%",
+  // no IP address) and perhaps a port; a path that needs no encoding and has no "." segment
+  // or backslash; any query and fragment. `input` is prepared as the state machine reads it.
+  // Where only the path is of another shape, answers path_left with what was read in `left`,
+  // for the state machine's path state; other shapes answer other.
+  static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
+                                  CommonPrefix& left);
 };
+
+// Where a special URL's path that starts at `p` (after its first "/") and ends at `end` can
+// be copied as it is: no byte needs encoding, no segment is "." or ".." (none starts with "."
+// or "%") and there is no backslash. Answers `end`, or -1 where the path needs reading.
+std::ptrdiff_t plain_path_end(std::string_view in, std::ptrdiff_t p, std::ptrdiff_t end);
 
 // The basic URL parser with a state override, telling apart a run that changed the record, one
 // that ended where the standard just returns, and a failure.

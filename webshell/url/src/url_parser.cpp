@@ -1,6 +1,8 @@
 // The basic URL parser: a state machine over the UTF-8 bytes of the input. Every percent-encode
 // set holds all non-ASCII bytes, so code points outside ASCII are handled byte by byte; runs of
 // bytes that need no state change are copied in bulk.
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -166,6 +168,22 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
+namespace detail {
+
+std::ptrdiff_t plain_path_end(std::string_view in, std::ptrdiff_t p, std::ptrdiff_t end) {
+  const char* s = in.data();
+  for (std::ptrdiff_t i = p; i < end; ++i) {
+    const char c = s[i];
+    if ((byte_class(static_cast<unsigned char>(c)) & kPathPlainStop) == 0) continue;
+    if (c == '/') continue;
+    if ((c == '.' || c == '%') && i != p && s[i - 1] != '/') continue;
+    return -1;
+  }
+  return end;
+}
+
+}  // namespace detail
+
 struct Parser {
   std::string_view in;
   detail::Record& url;
@@ -256,27 +274,15 @@ struct Parser {
     url.port_ = base->port_;
   }
 
-  // The common path of a special URL other than file: from `p` to its end no byte needs
-  // encoding, no segment is "." or ".." (no segment starts with "." or "%") and there is no
-  // backslash. Such a path is its own serialisation after the "/" before it: one copy instead
-  // of a round per segment. Answers the path's end, or -1 where the path needs the full reading.
+  // The common path of a special URL other than file, copied in one piece (a path that ends
+  // at its first "?" or "#"), or -1 where the path needs the full reading.
   std::ptrdiff_t plain_path_end(std::ptrdiff_t p) {
     std::ptrdiff_t end = known_path_end;
     if (end < p) {
       end = p + static_cast<std::ptrdiff_t>(detail::find_first_of5(
                     in.substr(static_cast<std::size_t>(p)), '?', '#', '#', '#', '#'));
     }
-    const char* s = in.data();
-    for (std::ptrdiff_t i = p; i < end; ++i) {
-      const char c = s[i];
-      if ((detail::byte_class(static_cast<unsigned char>(c)) & detail::kPathPlainStop) == 0) {
-        continue;
-      }
-      if (c == '/') continue;
-      if ((c == '.' || c == '%') && i != p && s[i - 1] != '/') continue;
-      return -1;
-    }
-    return end;
+    return detail::plain_path_end(in, p, end);
   }
 
   // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
@@ -287,10 +293,10 @@ struct Parser {
     return true;
   }
 
-  // Runs the state machine; false on failure (`error` says why).
-  bool run(State state) {
+  // Runs the state machine from `state` at `start`; false on failure (`error` says why).
+  bool run(State state, std::ptrdiff_t start = 0) {
     const auto n = static_cast<std::ptrdiff_t>(in.size());
-    for (std::ptrdiff_t p = 0;; ++p) {
+    for (std::ptrdiff_t p = start;; ++p) {
       const int c = at(p);
       switch (state) {
         case State::scheme_start:
@@ -752,17 +758,140 @@ struct Parser {
   }
 };
 
+namespace detail {
+
+CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url,
+                                     CommonPrefix& left) {
+  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case.
+  std::size_t s = 0;
+  while (s < in.size() && s < 6 && static_cast<unsigned>(in[s] - 'a') < 26u) ++s;
+  if (s >= in.size() || in[s] != ':') return CommonShape::other;
+  const std::string_view scheme = in.substr(0, s);
+  if (!is_special_scheme(scheme) || is_file(scheme)) return CommonShape::other;
+  // Against a base of the same scheme only "//" starts an authority.
+  if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
+  std::size_t p = s + 1;
+  while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
+  // The authority: a host and perhaps a port.
+  const std::string_view rest = in.substr(p);
+  const std::size_t authority = find_first_of5(rest, '/', '?', '#', '@', '\\');
+  if (authority < rest.size() && (rest[authority] == '@' || rest[authority] == '\\')) {
+    return CommonShape::other;
+  }
+  std::string_view host = rest.substr(0, authority);
+  std::string_view port_text;
+  if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+    port_text = host.substr(colon + 1);
+    host = host.substr(0, colon);
+    if (port_text.empty()) return CommonShape::other;
+  }
+  if (host.empty()) return CommonShape::other;
+  const std::uint16_t classes = byte_classes(host);
+  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
+    return CommonShape::other;
+  }
+  std::optional<std::uint16_t> port;
+  if (!port_text.empty()) {
+    std::uint32_t value = 0;
+    for (const char c : port_text) {
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return CommonShape::other;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+      if (value > 65535) return CommonShape::other;
+    }
+    if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
+  }
+  // The path, after its first "/" (a path that is missing reads as "/").
+  std::size_t path_from = p + authority;
+  if (path_from < in.size() && in[path_from] == '/') ++path_from;
+  const auto path_end = static_cast<std::size_t>(detail::plain_path_end(
+      in, static_cast<std::ptrdiff_t>(path_from),
+      static_cast<std::ptrdiff_t>(path_from + find_first_of5(in.substr(path_from), '?', '#',
+                                                             '#', '#', '#'))));
+  if (path_end == static_cast<std::size_t>(-1)) {
+    // A path to read segment by segment, from the path state.
+    left.scheme = scheme;
+    left.host = host;
+    left.host_has_upper = (classes & kUpperAlpha) != 0;
+    left.port = port;
+    left.path_from = path_from;
+    return CommonShape::path_left;
+  }
+
+  std::string& out = url.href_;
+  out.reserve(in.size() + 3);
+  out.append(scheme);
+  url.scheme_end_ = out.size();
+  out.append("://");
+  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
+      url.host_start_ = out.size();
+  if ((classes & kUpperAlpha) == 0) {
+    out.append(host);
+  } else {
+    for (const char c : host) out.push_back(ascii_lower(c));
+  }
+  url.host_end_ = out.size();
+  // An IPv4 address (or a name that fails as one) takes the state machine.
+  if (ends_in_a_number(std::string_view(out).substr(url.host_start_))) return CommonShape::other;
+  if (port) {
+    char text[8];
+    const char* text_end = std::to_chars(text, text + sizeof text, *port).ptr;
+    out += ':';
+    out.append(text, static_cast<std::size_t>(text_end - text));
+  }
+  url.path_start_ = out.size();
+  out += '/';
+  out.append(in.data() + path_from, path_end - path_from);
+  url.path_end_ = out.size();
+  std::size_t at = path_end;
+  url.has_query_ = at < in.size() && in[at] == '?';
+  if (url.has_query_) {
+    const std::size_t hash = std::min(in.find('#', at + 1), in.size());
+    out += '?';
+    url.query_start_ = out.size();
+    append_percent_encoded(out, in.substr(at + 1, hash - at - 1), kSpecialQuerySet);
+    at = hash;
+  } else {
+    url.query_start_ = out.size();
+  }
+  url.has_fragment_ = at < in.size();  // the "#"
+  if (url.has_fragment_) out += '#';
+  url.fragment_start_ = out.size();
+  if (url.has_fragment_) append_percent_encoded(out, in.substr(at + 1), kFragmentSet);
+  url.port_ = port;
+  url.has_host_ = true;
+  url.opaque_path_ = false;
+  return CommonShape::parsed;
+}
+
+}  // namespace detail
+
 namespace {
 
-// Parses `input` (against `base` when given) into `record`; answers why it failed, or null.
+// Parses the prepared `input` (against `base` when given) into `record`; answers why it
+// failed, or null.
 const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
-  std::string storage;
-  const std::string_view prepared = prepare_input(input, true, storage);
   detail::RecordView base_view;
   if (base != nullptr) base_view = detail::UrlAccess::view(*base);
-  Parser parser{prepared, record, base != nullptr ? &base_view : nullptr, false,
+  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false,
                 State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
+}
+
+// The scheme, host and port that parse_common read, in the cleared `record`; false (and
+// `record` cleared again) for a host that the IPv4 parser has to read.
+bool take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
+  std::string& host = record.host_.emplace();
+  host.assign(left.host);
+  if (left.host_has_upper) {
+    for (char& c : host) c = detail::ascii_lower(c);
+  }
+  if (detail::ends_in_a_number(host)) {
+    record.host_.reset();
+    return false;
+  }
+  record.scheme_.assign(left.scheme);
+  record.port_ = left.port;
+  return true;
 }
 
 // The record that parse() builds its URLs in, one a thread: its strings keep their storage
@@ -787,22 +916,40 @@ void release_if_large(detail::Record& record, std::size_t input_size) {
 }  // namespace
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
-  detail::Record& record = scratch_record();
+  std::string storage;
+  const std::string_view prepared = prepare_input(input, true, storage);
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
-  if (const char* error = parse_into(input, base, record); error != nullptr) {
+  detail::CommonPrefix left;
+  const detail::CommonShape shape =
+      detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left);
+  if (shape == detail::CommonShape::parsed) return result;
+  detail::Record& record = scratch_record();
+  const char* error = nullptr;
+  if (shape == detail::CommonShape::path_left && take_common_prefix(left, record)) {
+    Parser parser{prepared, record, nullptr, false, State::path};
+    parser.special = true;
+    if (!parser.run(State::path, static_cast<std::ptrdiff_t>(left.path_from))) {
+      error = parser.error;
+    }
+  } else {
+    error = parse_into(prepared, base, record);
+  }
+  if (error != nullptr) {
     result = std::unexpected(ParseError{error});
   } else {
     detail::UrlAccess::assign(*result, record);
   }
-  release_if_large(record, input.size());
+  release_if_large(record, prepared.size());
   return result;
 }
 
 bool can_parse(std::string_view input, const Url* base) {
+  std::string storage;
+  const std::string_view prepared = prepare_input(input, true, storage);
   detail::Record& record = scratch_record();
-  const bool ok = parse_into(input, base, record) == nullptr;
-  release_if_large(record, input.size());
+  const bool ok = parse_into(prepared, base, record) == nullptr;
+  release_if_large(record, prepared.size());
   return ok;
 }
 
@@ -810,8 +957,11 @@ namespace detail {
 
 OverrideResult run_with_override(std::string_view input, Record& url, StateOverride state) {
   if (state == StateOverride::none) {
+    std::string storage;
     Record parsed;
-    if (parse_into(input, nullptr, parsed) != nullptr) return OverrideResult::failed;
+    if (parse_into(prepare_input(input, true, storage), nullptr, parsed) != nullptr) {
+      return OverrideResult::failed;
+    }
     url = std::move(parsed);
     return OverrideResult::applied;
   }

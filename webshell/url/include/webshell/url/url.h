@@ -47,7 +47,9 @@ class Url {
   // The getters of the URL Standard's API, serialised as the standard says.
   const std::string& href() const { return href_; }
   std::string origin() const;  // "null" for opaque origins
-  std::string_view protocol() const { return view(0, scheme_end_ + 1); }  // with the ":"
+  std::string_view protocol() const {  // with the ":" ("" for a default-made Url)
+    return view(0, href_.empty() ? 0 : scheme_end_ + 1);
+  }
   std::string_view username() const { return view(username_start_, username_end_); }
   std::string_view password() const { return view(password_start_, password_end_); }
   std::string_view host() const;  // host[:port]
@@ -93,8 +95,9 @@ class Url {
 
  private:
   friend struct detail::UrlAccess;
+  // The offsets always lie within href_ and from <= to.
   std::string_view view(std::size_t from, std::size_t to) const {
-    return std::string_view(href_).substr(from, to - from);
+    return std::string_view(href_.data() + from, to - from);
   }
   std::size_t query_end() const { return has_fragment_ ? fragment_start_ - 1 : href_.size(); }
 
