@@ -817,30 +817,48 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
     return CommonShape::path_left;
   }
 
-  std::string& out = url.href_;
-  out.reserve(in.size() + 3);
-  out.append(scheme);
-  url.scheme_end_ = out.size();
-  out.append("://");
-  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
-      url.host_start_ = out.size();
-  if ((classes & kUpperAlpha) == 0) {
-    out.append(host);
-  } else {
-    for (const char c : host) out.push_back(ascii_lower(c));
-  }
-  url.host_end_ = out.size();
-  // An IPv4 address (or a name that fails as one) takes the state machine.
-  if (ends_in_a_number(std::string_view(out).substr(url.host_start_))) return CommonShape::other;
+  // scheme "://" host [":" port] "/" path, written in place; the input is at least as long
+  // but for the "//" and the path's "/", which it may lack.
+  char port_text_out[8];
+  std::size_t port_size = 0;
   if (port) {
-    char text[8];
-    const char* text_end = std::to_chars(text, text + sizeof text, *port).ptr;
-    out += ':';
-    out.append(text, static_cast<std::size_t>(text_end - text));
+    port_size = static_cast<std::size_t>(
+        std::to_chars(port_text_out, port_text_out + sizeof port_text_out, *port).ptr -
+        port_text_out);
   }
-  url.path_start_ = out.size();
-  out += '/';
-  out.append(in.data() + path_from, path_end - path_from);
+  const std::size_t path_size = path_end - path_from;
+  std::string& out = url.href_;
+  out.resize_and_overwrite(in.size() + 4, [&](char* buffer, std::size_t) {
+    char* at = buffer;
+    std::memcpy(at, scheme.data(), scheme.size());
+    at += scheme.size();
+    *at++ = ':';
+    *at++ = '/';
+    *at++ = '/';
+    std::memcpy(at, host.data(), host.size());
+    if ((classes & kUpperAlpha) != 0) {
+      for (std::size_t i = 0; i < host.size(); ++i) at[i] = ascii_lower(at[i]);
+    }
+    at += host.size();
+    if (port_size != 0) {
+      *at++ = ':';
+      std::memcpy(at, port_text_out, port_size);
+      at += port_size;
+    }
+    *at++ = '/';
+    if (path_size != 0) std::memcpy(at, in.data() + path_from, path_size);
+    at += path_size;
+    return static_cast<std::size_t>(at - buffer);
+  });
+  url.scheme_end_ = scheme.size();
+  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
+      url.host_start_ = scheme.size() + 3;
+  url.host_end_ = url.host_start_ + host.size();
+  // An IPv4 address (or a name that fails as one) takes the state machine.
+  if (ends_in_a_number(std::string_view(out).substr(url.host_start_, host.size()))) {
+    return CommonShape::other;
+  }
+  url.path_start_ = url.host_end_ + (port_size != 0 ? 1 + port_size : 0);
   url.path_end_ = out.size();
   std::size_t at = path_end;
   url.has_query_ = at < in.size() && in[at] == '?';
