@@ -119,4 +119,19 @@ TEST(UrlApi, CanParse) {
   EXPECT_FALSE(webshell::url::can_parse("https://ex ample.com/", &*base));
 }
 
+// The getters are views into the URL's one string: a moved-from URL (its string gone, its
+// offsets not) reads as empty instead of out of bounds.
+TEST(UrlApi, MovedFromUrlReadsEmpty) {
+  auto url = parse("https://u:p@example.com:8080/a/b?q=1#frag");
+  ASSERT_TRUE(url.has_value());
+  const Url moved = std::move(*url);
+  EXPECT_EQ(moved.host(), "example.com:8080");
+  const Url& old = *url;  // NOLINT(bugprone-use-after-move): reading it is the point
+  for (const std::string_view part : {old.protocol(), old.username(), old.password(), old.host(),
+                                      old.hostname(), old.port(), old.pathname(), old.search(),
+                                      old.hash()}) {
+    EXPECT_LE(part.size(), old.href().size());
+  }
+}
+
 }  // namespace

@@ -15,8 +15,9 @@
 namespace {
 
 TEST(UrlPath, PlainPathsMatchTheSegmentReading) {
-  const std::string pieces[] = {"a", "b.c", ".", "..", "%2e", "%2E", ".%2e", "%", "%41", "/",
-                                "/", "/", " ", "\xC3\xA9", "^", "{", "?", "#", "x%2ey", ".a"};
+  const std::string pieces[] = {"a", "b.c", ".", "..", "%2e",   "%2E", ".%2e",
+                                "%", "%41", "/", "/",  "/",     " ",   "\xC3\xA9",
+                                "^", "{",   "?", "#",  "x%2ey", ".a"};
   std::mt19937 rng(11);
   for (int round = 0; round < 5000; ++round) {
     std::string path;
@@ -42,11 +43,11 @@ TEST(UrlPath, PlainPathsMatchTheSegmentReading) {
 
 TEST(UrlPath, CommonShapeMatchesTheStateMachine) {
   const std::string authorities[] = {
-      "h",        "H.Example", "h:443",  "h:8443", "h:0",  "h:65536", "h:", "h:1a", "1.2.3.4",
-      "0x7f.1",   "h.1",       "u@h",    ":@h",    "u:p@h", "[::1]",  "h%41", "\xC3\xA9.x",
-      "h^x",      "",          "h.",     "xn--bcher-kva.de"};
-  const std::string pieces[] = {"a", ".", "..", "%2e", "/", "/", "\\", " ", "\xC3\xA9", "{",
-                                "?", "#", "q=1&r", "%41"};
+      "h",     "H.Example", "h:443",      "h:8443", "h:0", "h:65536", "h:",
+      "h:1a",  "1.2.3.4",   "0x7f.1",     "h.1",    "u@h", ":@h",     "u:p@h",
+      "[::1]", "h%41",      "\xC3\xA9.x", "h^x",    "",    "h.",      "xn--bcher-kva.de"};
+  const std::string pieces[] = {"a", ".",        "..", "%2e", "/", "/",     "\\",
+                                " ", "\xC3\xA9", "{",  "?",   "#", "q=1&r", "%41"};
   std::mt19937 rng(12);
   const auto pick = [&rng](const auto& list) {
     return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
@@ -56,10 +57,14 @@ TEST(UrlPath, CommonShapeMatchesTheStateMachine) {
     const int n = std::uniform_int_distribution<int>(0, 6)(rng);
     for (int i = 0; i < n; ++i) rest += pick(pieces);
     for (const std::string scheme : {"https", "ws", "ftp"}) {
-      std::string upper = scheme;
-      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-      const auto common = webshell::url::parse(scheme + "://" + rest);
-      const auto full = webshell::url::parse(upper + "://" + rest);
+      std::string lower = scheme;
+      lower += "://";
+      lower += rest;
+      std::string upper = lower;
+      for (std::size_t i = 0; i < scheme.size(); ++i)
+        upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+      const auto common = webshell::url::parse(lower);
+      const auto full = webshell::url::parse(upper);
       ASSERT_EQ(common.has_value(), full.has_value()) << scheme << "://" << rest;
       if (!common) continue;
       EXPECT_EQ(common->href(), full->href());
@@ -78,12 +83,14 @@ TEST(UrlPath, CommonShapeMatchesTheStateMachine) {
 
 // Each thread parses with a scratch record of its own.
 TEST(UrlPath, ThreadsParseApart) {
-  const std::vector<std::string> inputs = {"https://a.example/x/../y?q#f", "foo://u:p@h:1/p?q",
-                                           "file:///C:/dir/../f", "https://b/%2e/c/./d",
-                                           "mailto:x@y", "http://[::1]:80/"};
+  const std::vector<std::string> inputs = {
+      "https://a.example/x/../y?q#f", "foo://u:p@h:1/p?q", "file:///C:/dir/../f",
+      "https://b/%2e/c/./d",          "mailto:x@y",        "http://[::1]:80/"};
   std::vector<std::string> expected;
+  expected.reserve(inputs.size());
   for (const auto& input : inputs) expected.push_back(webshell::url::parse(input)->href());
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::vector<int> mismatches(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {

@@ -761,7 +761,7 @@ struct Parser {
 namespace detail {
 
 CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url,
-                                     CommonPrefix& left) {
+                                    CommonPrefix& left) {
   // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case.
   std::size_t s = 0;
   while (s < in.size() && s < 6 && static_cast<unsigned>(in[s] - 'a') < 26u) ++s;
@@ -805,8 +805,8 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   if (path_from < in.size() && in[path_from] == '/') ++path_from;
   const auto path_end = static_cast<std::size_t>(detail::plain_path_end(
       in, static_cast<std::ptrdiff_t>(path_from),
-      static_cast<std::ptrdiff_t>(path_from + find_first_of5(in.substr(path_from), '?', '#',
-                                                             '#', '#', '#'))));
+      static_cast<std::ptrdiff_t>(path_from +
+                                  find_first_of5(in.substr(path_from), '?', '#', '#', '#', '#'))));
   if (path_end == static_cast<std::size_t>(-1)) {
     // A path to read segment by segment, from the path state.
     left.scheme = scheme;
@@ -890,8 +890,7 @@ namespace {
 const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
   detail::RecordView base_view;
   if (base != nullptr) base_view = detail::UrlAccess::view(*base);
-  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false,
-                State::scheme_start};
+  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false, State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
 }
 
@@ -920,13 +919,14 @@ detail::Record& scratch_record() {
   return record;
 }
 
-// The most storage the scratch record keeps for the next parse: after a longer input, or a
-// long host, path or query taken from a base, it is given back.
-constexpr std::size_t kScratchKeep = 64 * 1024;
+// The scratch record's storage is given back after an input or a base longer than this: what
+// a parse writes there is at most three times its input (percent-encoding) and what it copies
+// from its base, so at most 64 KiB stays behind.
+constexpr std::size_t kScratchKeepInput = std::size_t{16} * 1024;
 
-void release_if_large(detail::Record& record, std::size_t input_size) {
-  if (input_size > kScratchKeep || record.path_.capacity() > kScratchKeep ||
-      record.host_->capacity() > kScratchKeep || record.query_->capacity() > kScratchKeep) {
+void release_if_large(detail::Record& record, std::size_t input_size, const Url* base) {
+  if (input_size > kScratchKeepInput ||
+      (base != nullptr && base->href().size() > kScratchKeepInput)) {
     record = detail::Record{};
   }
 }
@@ -958,7 +958,7 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   } else {
     detail::UrlAccess::assign(*result, record);
   }
-  release_if_large(record, prepared.size());
+  release_if_large(record, prepared.size(), base);
   return result;
 }
 
@@ -967,7 +967,7 @@ bool can_parse(std::string_view input, const Url* base) {
   const std::string_view prepared = prepare_input(input, true, storage);
   detail::Record& record = scratch_record();
   const bool ok = parse_into(prepared, base, record) == nullptr;
-  release_if_large(record, prepared.size());
+  release_if_large(record, prepared.size(), base);
   return ok;
 }
 

@@ -46,7 +46,7 @@ class Url {
  public:
   // The getters of the URL Standard's API, serialised as the standard says.
   const std::string& href() const { return href_; }
-  std::string origin() const;  // "null" for opaque origins
+  std::string origin() const;          // "null" for opaque origins
   std::string_view protocol() const {  // with the ":" ("" for a default-made Url)
     return view(0, href_.empty() ? 0 : scheme_end_ + 1);
   }
@@ -95,8 +95,10 @@ class Url {
 
  private:
   friend struct detail::UrlAccess;
-  // The offsets always lie within href_ and from <= to.
+  // The range [from, to) of href_; empty where it does not lie in href_ (only in a moved-from
+  // Url, whose string is gone but whose offsets are not).
   std::string_view view(std::size_t from, std::size_t to) const {
+    if (to > href_.size() || from > to) return {};
     return std::string_view(href_.data() + from, to - from);
   }
   std::size_t query_end() const { return has_fragment_ ? fragment_start_ - 1 : href_.size(); }
@@ -112,8 +114,8 @@ class Url {
   std::size_t host_start_ = 0;
   std::size_t host_end_ = 0;
   std::size_t path_start_ = 0;
-  std::size_t path_end_ = 0;  // the "?", the "#" or the end
-  std::size_t query_start_ = 0;  // after the "?"
+  std::size_t path_end_ = 0;        // the "?", the "#" or the end
+  std::size_t query_start_ = 0;     // after the "?"
   std::size_t fragment_start_ = 0;  // after the "#"
   std::optional<std::uint16_t> port_;
   bool has_host_ = false;
