@@ -1,8 +1,10 @@
 // The URL benchmark program. Without arguments it runs the Google benchmarks of this folder.
-//   --table       ns/URL and instructions/URL (parse, parse + href) for the https, wpt and mix
-//                 sets. Instructions are counted by valgrind's callgrind: this program runs
-//                 itself under it once with the set loaded only and once parsing it, and the
-//                 difference divided by the URLs parsed is the figure (setup excluded).
+//   --table       ns/URL, instructions/URL (parse, parse + href) and heap allocations per
+//                 parse for the https, wpt and mix sets. Instructions are counted by valgrind's
+//                 callgrind: this program runs itself under it once with the set loaded only
+//                 and once parsing it, and the difference divided by the URLs parsed is the
+//                 figure (setup excluded). Allocations are counted by this program's own
+//                 operator new.
 //   --long-hosts  time to parse, to set_hostname and to give URLPattern a host of "é."
 //                 repeated to 64 KiB, 128 KiB, ... 16 MiB, with each row's ratio to the last.
 //   --run=SET:WHAT  (used by --table) loads SET and, for WHAT = parse or href, parses it
@@ -10,10 +12,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,21 @@
 #include "url_corpus.h"
 #include "webshell/url/url.h"
 #include "webshell/url/url_pattern.h"
+
+namespace {
+
+// Every allocation of this program, for the allocations-per-parse column.
+std::atomic<std::size_t> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,9 +66,9 @@ int run_mode(std::string_view spec) {
   const auto set = url_bench::dataset(name);
   // A few parses in every mode, so that one-time set-up (static tables, ICU's data) is in the
   // baseline too.
-  std::size_t sum = parse_all({set.begin(), set.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(kWarmUp, set.size()))},
-                              true);
+  std::size_t sum = parse_all(
+      {set.begin(), set.begin() + static_cast<std::ptrdiff_t>(std::min(kWarmUp, set.size()))},
+      true);
   if (what == "parse" || what == "href") {
     for (int r = 0; r < kRounds; ++r) sum += parse_all(set, what == "href");
   }
@@ -60,8 +79,8 @@ int run_mode(std::string_view spec) {
 // Instructions of one --run under callgrind, or -1 when valgrind is not there.
 double callgrind_instructions(const std::string& self, const std::string& spec) {
   const std::string out = "/tmp/url_bench_callgrind." + std::to_string(getpid());
-  const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out +
-                              " '" + self + "' --run=" + spec + " >/dev/null 2>&1";
+  const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " '" +
+                              self + "' --run=" + spec + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return -1;
   std::ifstream file(out);
   std::string line;
@@ -86,9 +105,18 @@ double best_ns_per_url(const std::vector<url_bench::Case>& set, bool href) {
   return best;
 }
 
+// Heap allocations per parse of `set` (the Url's own string included, its copies of nothing).
+double allocations_per_url(const std::vector<url_bench::Case>& set) {
+  parse_all(set, false);  // per-thread scratch storage grown once
+  const std::size_t before = g_allocations.load();
+  parse_all(set, false);
+  return static_cast<double>(g_allocations.load() - before) / static_cast<double>(set.size());
+}
+
 int print_table(const std::string& self) {
-  std::printf("| set | URLs | ns/URL parse | ns/URL parse+href | instr/URL parse | "
-              "instr/URL parse+href |\n|---|---|---|---|---|---|\n");
+  std::printf(
+      "| set | URLs | ns/URL parse | ns/URL parse+href | instr/URL parse | "
+      "instr/URL parse+href | allocations/parse |\n|---|---|---|---|---|---|---|\n");
   for (const std::string name : {"https", "wpt", "mix"}) {
     const auto set = url_bench::dataset(name);
     if (set.empty()) {
@@ -107,8 +135,8 @@ int print_table(const std::string& self) {
       std::snprintf(parse_in, sizeof parse_in, "%.0f", (parsed - base) / urls);
       std::snprintf(href_in, sizeof href_in, "%.0f", (hrefs - base) / urls);
     }
-    std::printf("| %s | %zu | %.1f | %.1f | %s | %s |\n", name.c_str(), set.size(), parse_ns,
-                href_ns, parse_in, href_in);
+    std::printf("| %s | %zu | %.1f | %.1f | %s | %s | %.2f |\n", name.c_str(), set.size(), parse_ns,
+                href_ns, parse_in, href_in, allocations_per_url(set));
     std::fflush(stdout);
   }
   return 0;
@@ -123,8 +151,9 @@ double millis(F&& f) {
 }
 
 int print_long_hosts() {
-  std::printf("| host | parse ms | x last | set_hostname ms | x last | URLPattern ms | x last |\n"
-              "|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| host | parse ms | x last | set_hostname ms | x last | URLPattern ms | x last |\n"
+      "|---|---|---|---|---|---|---|\n");
   double last[3] = {0, 0, 0};
   auto base = parse("https://example.com/");
   for (std::size_t kib = 64; kib <= 16384; kib *= 2) {
@@ -132,18 +161,17 @@ int print_long_hosts() {
     host.reserve(kib * 1024 + 3);
     while (host.size() < kib * 1024) host += "\xC3\xA9.";
     bool ok[3] = {false, false, false};
-    const double t[3] = {
-        millis([&] { ok[0] = parse("https://" + host + "/").has_value(); }),
-        millis([&] {
-          auto url = *base;
-          ok[1] = url.set_hostname(host);
-        }),
-        millis([&] {
-          webshell::url::URLPatternInit init;
-          init.protocol = "https";
-          init.hostname = host;
-          ok[2] = webshell::url::URLPattern::create(init).has_value();
-        })};
+    const double t[3] = {millis([&] { ok[0] = parse("https://" + host + "/").has_value(); }),
+                         millis([&] {
+                           auto url = *base;
+                           ok[1] = url.set_hostname(host);
+                         }),
+                         millis([&] {
+                           webshell::url::URLPatternInit init;
+                           init.protocol = "https";
+                           init.hostname = host;
+                           ok[2] = webshell::url::URLPattern::create(init).has_value();
+                         })};
     std::printf("| %zu KiB |", kib);
     for (int k = 0; k < 3; ++k) {
       if (last[k] > 0) {

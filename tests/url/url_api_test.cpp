@@ -100,9 +100,8 @@ TEST(UrlApi, HasQuestions) {
     const auto url = parse(c.href);
     ASSERT_TRUE(url.has_value()) << c.href;
     const std::vector<bool> answers = {
-        url->has_credentials(), url->has_username(),       url->has_password(),
-        url->has_host(),        url->has_empty_hostname(), url->has_port(),
-        url->has_search(),      url->has_hash()};
+        url->has_credentials(),    url->has_username(), url->has_password(), url->has_host(),
+        url->has_empty_hostname(), url->has_port(),     url->has_search(),   url->has_hash()};
     EXPECT_EQ(answers, c.answers) << c.href;
   }
 }
@@ -127,9 +126,9 @@ TEST(UrlApi, MovedFromUrlReadsEmpty) {
   const Url moved = std::move(*url);
   EXPECT_EQ(moved.host(), "example.com:8080");
   const Url& old = *url;  // NOLINT(bugprone-use-after-move): reading it is the point
-  for (const std::string_view part : {old.protocol(), old.username(), old.password(), old.host(),
-                                      old.hostname(), old.port(), old.pathname(), old.search(),
-                                      old.hash()}) {
+  for (const std::string_view part :
+       {old.protocol(), old.username(), old.password(), old.host(), old.hostname(), old.port(),
+        old.pathname(), old.search(), old.hash()}) {
     EXPECT_LE(part.size(), old.href().size());
   }
 }
