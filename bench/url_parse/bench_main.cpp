@@ -59,10 +59,10 @@ std::size_t parse_all(const std::vector<url_bench::Case>& set, bool href) {
   return sum;
 }
 
-int run_mode(std::string_view spec) {
-  const std::size_t colon = spec.find(':');
-  const std::string name(spec.substr(0, colon));
-  const std::string_view what = colon == std::string_view::npos ? "" : spec.substr(colon + 1);
+int run_mode(std::string_view mode) {
+  const std::size_t colon = mode.find(':');
+  const std::string name(mode.substr(0, colon));
+  const std::string_view what = colon == std::string_view::npos ? "" : mode.substr(colon + 1);
   const auto set = url_bench::dataset(name);
   // A few parses in every mode, so that one-time set-up (static tables, ICU's data) is in the
   // baseline too.
@@ -77,10 +77,10 @@ int run_mode(std::string_view spec) {
 }
 
 // Instructions of one --run under callgrind, or -1 when valgrind is not there.
-double callgrind_instructions(const std::string& self, const std::string& spec) {
+double callgrind_instructions(const std::string& self, const std::string& mode) {
   const std::string out = "/tmp/url_bench_callgrind." + std::to_string(getpid());
   const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " '" +
-                              self + "' --run=" + spec + " >/dev/null 2>&1";
+                              self + "' --run=" + mode + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return -1;
   std::ifstream file(out);
   std::string line;
