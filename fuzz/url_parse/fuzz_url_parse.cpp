@@ -1,6 +1,7 @@
 // Fuzzes the URL parser. The input is "<url>\n<base>" (the base is optional). Checks that a
 // parsed URL's serialisation parses to the same serialisation, with and without a base, and
-// runs every getter and setter for crashes.
+// runs every getter and setter for crashes. After a setter, the getters must show what a fresh
+// parse of the new serialisation shows (the components are kept as offsets into it).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,29 @@ using webshell::url::parse;
 using webshell::url::Url;
 
 void check_round_trip(const Url& url, std::string_view what) {
-  const std::string href = url.href();
+  const std::string& href = url.href();
   const auto again = parse(href);
   if (!again || again->href() != href) {
     std::fprintf(stderr, "%.*s: \"%s\" does not parse back to itself (%s)\n",
                  static_cast<int>(what.size()), what.data(), href.c_str(),
                  again ? again->href().c_str() : again.error().message.c_str());
+    std::abort();
+  }
+}
+
+// Where `url`'s serialisation parses to itself, every component must read the same.
+void check_components(const Url& url, std::string_view what) {
+  const auto again = parse(url.href());
+  if (!again || again->href() != url.href()) return;
+  const bool same = url.protocol() == again->protocol() && url.username() == again->username() &&
+                    url.password() == again->password() && url.host() == again->host() &&
+                    url.hostname() == again->hostname() && url.port() == again->port() &&
+                    url.pathname() == again->pathname() && url.search() == again->search() &&
+                    url.hash() == again->hash() && url.has_search() == again->has_search() &&
+                    url.has_hash() == again->has_hash() && url.has_host() == again->has_host();
+  if (!same) {
+    std::fprintf(stderr, "%.*s: the components of \"%s\" differ from a fresh parse\n",
+                 static_cast<int>(what.size()), what.data(), url.href().c_str());
     std::abort();
   }
 }
@@ -38,23 +56,33 @@ void exercise(const Url& url, std::string_view value) {
   (void)url.hash();
   Url copy = url;
   copy.set_protocol(value);
+  check_components(copy, "set_protocol");
   copy = url;
   copy.set_username(value);
+  check_components(copy, "set_username");
   copy.set_password(value);
+  check_components(copy, "set_password");
   copy = url;
   copy.set_host(value);
+  check_components(copy, "set_host");
   copy = url;
   copy.set_hostname(value);
+  check_components(copy, "set_hostname");
   copy = url;
   copy.set_port(value);
+  check_components(copy, "set_port");
   copy = url;
   copy.set_pathname(value);
+  check_components(copy, "set_pathname");
   copy = url;
   copy.set_search(value);
+  check_components(copy, "set_search");
   copy = url;
   copy.set_hash(value);
+  check_components(copy, "set_hash");
   copy = url;
   copy.set_href(value);
+  check_components(copy, "set_href");
   (void)copy.href();
 }
 
@@ -70,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto url = parse(input);
   if (url) {
     check_round_trip(*url, "parse");
+    check_components(*url, "parse");
     exercise(*url, base_text);
   }
   if (newline != std::string_view::npos) {
@@ -79,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto relative = parse(input, &*base);
       if (relative) {
         check_round_trip(*relative, "parse with base");
+        check_components(*relative, "parse with base");
         exercise(*relative, input);
       }
     }

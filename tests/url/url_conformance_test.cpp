@@ -17,15 +17,15 @@ using webshell::url::Url;
 std::string component(const Url& url, std::string_view name) {
   if (name == "href") return url.href();
   if (name == "origin") return url.origin();
-  if (name == "protocol") return url.protocol();
-  if (name == "username") return url.username();
-  if (name == "password") return url.password();
-  if (name == "host") return url.host();
-  if (name == "hostname") return url.hostname();
-  if (name == "port") return url.port();
-  if (name == "pathname") return url.pathname();
-  if (name == "search") return url.search();
-  if (name == "hash") return url.hash();
+  if (name == "protocol") return std::string(url.protocol());
+  if (name == "username") return std::string(url.username());
+  if (name == "password") return std::string(url.password());
+  if (name == "host") return std::string(url.host());
+  if (name == "hostname") return std::string(url.hostname());
+  if (name == "port") return std::string(url.port());
+  if (name == "pathname") return std::string(url.pathname());
+  if (name == "search") return std::string(url.search());
+  if (name == "hash") return std::string(url.hash());
   return "<unknown component>";
 }
 
@@ -204,7 +204,7 @@ std::string check_host_case(std::string_view input, std::optional<std::string_vi
     } else {
       target->set_host(input);
     }
-    const std::string got = hostname ? target->hostname() : target->host();
+    const std::string got(hostname ? target->hostname() : target->host());
     const std::string want = output ? std::string(*output) : "x";
     if (got != want) {
       failure += std::string(hostname ? "hostname" : "host") + " setter gave " + printable(got) +

@@ -89,12 +89,12 @@ const webshell::url::URLPatternComponentResult& result_of(const URLPatternResult
 
 // What a URL's getter gives for a component, without its separator.
 std::string base_component(const webshell::url::Url& url, std::string_view name) {
-  if (name == "protocol") return url.scheme();
-  if (name == "hostname") return url.hostname();
-  if (name == "port") return url.port();
-  if (name == "pathname") return url.pathname();
-  std::string v = name == "search" ? url.search() : url.hash();
-  return v.empty() ? v : v.substr(1);
+  if (name == "protocol") return std::string(url.scheme());
+  if (name == "hostname") return std::string(url.hostname());
+  if (name == "port") return std::string(url.port());
+  if (name == "pathname") return std::string(url.pathname());
+  const std::string_view v = name == "search" ? url.search() : url.hash();
+  return std::string(v.empty() ? v : v.substr(1));
 }
 
 bool in_list(simdjson::dom::element entry, const char* key, std::string_view value) {

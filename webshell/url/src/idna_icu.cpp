@@ -65,4 +65,25 @@ std::expected<std::string, ParseError> uts46_to_ascii(std::string_view domain, b
   return std::unexpected(ParseError{"invalid domain"});
 }
 
+std::optional<std::string> uts46_label_to_unicode(std::string_view label) {
+  const UIDNA* idna = uts46(false);
+  if (idna == nullptr || label.size() > (std::size_t{1} << 30)) return std::nullopt;
+  std::string out(label.size() * 4 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t len =
+        uidna_labelToUnicodeUTF8(idna, label.data(), static_cast<int32_t>(label.size()),
+                                 out.data(), static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out.assign(static_cast<std::size_t>(len) + 1, '\0');
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~ignored_errors(false)) != 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(len));
+    return out;
+  }
+  return std::nullopt;
+}
+
 }  // namespace webshell::url::detail

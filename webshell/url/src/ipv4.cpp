@@ -43,6 +43,10 @@ bool ends_in_a_number(std::string_view input) {
     input.remove_suffix(1);
     if (input.empty()) return false;  // "." alone is one empty part
   }
+  if (input.empty()) return false;
+  // A number ends in a digit, a hex digit or the "x" of "0x": most names end in neither.
+  const auto end = static_cast<unsigned char>(input.back());
+  if (!is_ascii_hex(end) && (end | 0x20) != 'x') return false;
   const std::size_t dot = input.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
   // Both forms of a number (decimal digits, "0x..." hex) start with a digit.

@@ -50,6 +50,9 @@ constexpr std::array<std::uint16_t, 256> make_byte_classes(
     if (std::string_view("/?#\\@").find(ch) != std::string_view::npos) bits |= kAuthorityStop;
     if (std::string_view(":[]").find(ch) != std::string_view::npos) bits |= kColonOrBracket;
     if (encode_sets[static_cast<std::size_t>(c)] & kPathSet) bits |= kPathEncode;
+    if ((bits & kPathEncode) || std::string_view("/\\.%").find(ch) != std::string_view::npos) {
+      bits |= kPathPlainStop;
+    }
     t[static_cast<std::size_t>(c)] = bits;
   }
   return t;

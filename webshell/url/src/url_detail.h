@@ -8,10 +8,124 @@
 #include <emmintrin.h>
 #endif
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "webshell/url/url.h"
+
 namespace webshell::url::detail {
+
+// A text that may be missing (a host, a query, a fragment). Unlike std::optional it keeps its
+// string's storage when it is reset, so that a record reused for parse after parse stops
+// allocating.
+struct OptionalText {
+  std::string text;
+  bool present = false;
+
+  bool has_value() const { return present; }
+  explicit operator bool() const { return present; }
+  std::string& operator*() { return text; }
+  const std::string& operator*() const { return text; }
+  std::string* operator->() { return &text; }
+  const std::string* operator->() const { return &text; }
+  std::string& emplace() {
+    text.clear();
+    present = true;
+    return text;
+  }
+  void reset() {
+    text.clear();
+    present = false;
+  }
+  OptionalText& operator=(std::string&& value) {
+    text = std::move(value);
+    present = true;
+    return *this;
+  }
+  OptionalText& operator=(std::optional<std::string_view> value) {
+    present = value.has_value();
+    if (value) {
+      text.assign(*value);
+    } else {
+      text.clear();
+    }
+    return *this;
+  }
+  std::optional<std::string_view> view() const {
+    return present ? std::optional<std::string_view>(text) : std::nullopt;
+  }
+};
+
+// The URL record as the parser builds it, one string a component. Url keeps the serialisation
+// made from it.
+struct Record {
+  std::string scheme_;
+  std::string username_;
+  std::string password_;
+  OptionalText host_;  // serialised host
+  std::optional<std::uint16_t> port_;
+  bool opaque_path_ = false;
+  // The serialised path: "/seg/seg" for a list of segments (each preceded by "/"), or the
+  // opaque path itself when opaque_path_.
+  std::string path_;
+  OptionalText query_;
+  OptionalText fragment_;
+
+  // Empty again, keeping the strings' storage.
+  void clear();
+  bool is_special() const { return is_special_scheme(scheme_); }
+};
+
+// A Url's components as views, for reading a base URL.
+struct RecordView {
+  std::string_view scheme_;
+  std::string_view username_;
+  std::string_view password_;
+  std::optional<std::string_view> host_;
+  std::optional<std::uint16_t> port_;
+  bool opaque_path_ = false;
+  std::string_view path_;
+  std::optional<std::string_view> query_;
+};
+
+enum class CommonShape { parsed, path_left, other };
+
+// What UrlAccess::parse_common read before a path it leaves to the state machine (views into
+// its input).
+struct CommonPrefix {
+  std::string_view scheme;
+  std::string_view host;  // not yet in lower case when host_has_upper
+  bool host_has_upper = false;
+  std::optional<std::uint16_t> port;
+  std::size_t path_from = 0;  // after the path's first "/"
+};
+
+// Between a Url and its record.
+struct UrlAccess {
+  static RecordView view(const Url& url);
+  static void to_record(const Url& url, Record& out);
+  // Writes the serialisation of `record` into `url` (one allocation at most).
+  static void assign(Url& url, const Record& record);
+  // Parses the most common shape of URL straight into `url`'s string (`url` is default-made):
+  // a special scheme other than file, in lower case; a plain ASCII host (no userinfo, no "%",
+  // no IP address) and perhaps a port; a path that needs no encoding and has no "." segment
+  // or backslash; any query and fragment. `input` is prepared as the state machine reads it.
+  // Where only the path is of another shape, answers path_left with what was read in `left`,
+  // for the state machine's path state; other shapes answer other.
+  static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
+                                  CommonPrefix& left);
+};
+
+// Where a special URL's path that starts at `p` (after its first "/") and ends at `end` can
+// be copied as it is: no byte needs encoding, no segment is "." or ".." (none starts with "."
+// or "%") and there is no backslash. Answers `end`, or -1 where the path needs reading.
+std::ptrdiff_t plain_path_end(std::string_view in, std::ptrdiff_t p, std::ptrdiff_t end);
+
+// The basic URL parser with a state override, telling apart a run that changed the record, one
+// that ended where the standard just returns, and a failure.
+enum class OverrideResult { failed, unchanged, applied };
+OverrideResult run_with_override(std::string_view input, Record& url, StateOverride state);
 
 // The percent-encode sets, as bits of one table entry per byte. Every set holds every byte
 // above 0x7E, so encoding the UTF-8 bytes of a code point one by one is encoding the code point.
@@ -108,6 +222,8 @@ enum ByteClass : std::uint16_t {
   kAuthorityStop = 1 << 8,   // / ? # \ @: where the authority state looks closer
   kColonOrBracket = 1 << 9,  // : [ ]
   kPathEncode = 1 << 10,     // in the path percent-encode set
+  kPathPlainStop = 1 << 11,  // in the path percent-encode set, or one of / \ . % (where a path
+                             // stops being copied as it is: Parser::plain_path_end)
 };
 
 extern const std::array<std::uint16_t, 256> kByteClasses;

@@ -1,6 +1,8 @@
 // The basic URL parser: a state machine over the UTF-8 bytes of the input. Every percent-encode
 // set holds all non-ASCII bytes, so code points outside ASCII are handled byte by byte; runs of
 // bytes that need no state change are copied in bulk.
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -166,15 +168,36 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
+namespace detail {
+
+std::ptrdiff_t plain_path_end(std::string_view in, std::ptrdiff_t p, std::ptrdiff_t end) {
+  const char* s = in.data();
+  for (std::ptrdiff_t i = p; i < end; ++i) {
+    const char c = s[i];
+    if ((byte_class(static_cast<unsigned char>(c)) & kPathPlainStop) == 0) continue;
+    if (c == '/') continue;
+    if ((c == '.' || c == '%') && i != p && s[i - 1] != '/') continue;
+    return -1;
+  }
+  return end;
+}
+
+}  // namespace detail
+
 struct Parser {
   std::string_view in;
-  Url& url;
-  const Url* base;
+  detail::Record& url;
+  const detail::RecordView* base;
   bool has_override;
   State override_state;
   const char* error = nullptr;
+  // False when a state override ended where the standard just returns (a scheme change that
+  // it does not allow): the URL is as it was although the run did not fail.
+  bool applied = true;
 
   bool special = false;
+  // Where the path read from reserve_path's `from` ends (its first "?" or "#"), or -1.
+  std::ptrdiff_t known_path_end = -1;
 
   static constexpr int kEof = -1;
 
@@ -205,6 +228,7 @@ struct Parser {
     const std::string_view rest = in.substr(static_cast<std::size_t>(from));
     const std::size_t length =
         has_override ? rest.size() : detail::find_first_of5(rest, '?', '#', '#', '#', '#');
+    if (!has_override) known_path_end = from + static_cast<std::ptrdiff_t>(length);
     if (url.path_.capacity() < url.path_.size() + length + 1) {
       url.path_.reserve(url.path_.size() + length + 1);
     }
@@ -250,6 +274,17 @@ struct Parser {
     url.port_ = base->port_;
   }
 
+  // The common path of a special URL other than file, copied in one piece (a path that ends
+  // at its first "?" or "#"), or -1 where the path needs the full reading.
+  std::ptrdiff_t plain_path_end(std::ptrdiff_t p) {
+    std::ptrdiff_t end = known_path_end;
+    if (end < p) {
+      end = p + static_cast<std::ptrdiff_t>(detail::find_first_of5(
+                    in.substr(static_cast<std::size_t>(p)), '?', '#', '#', '#', '#'));
+    }
+    return detail::plain_path_end(in, p, end);
+  }
+
   // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
   bool take_host(std::string_view buffer) {
     auto host = detail::parse_host(buffer, !special);
@@ -258,10 +293,10 @@ struct Parser {
     return true;
   }
 
-  // Runs the state machine; false on failure (`error` says why).
-  bool run(State state) {
+  // Runs the state machine from `state` at `start`; false on failure (`error` says why).
+  bool run(State state, std::ptrdiff_t start = 0) {
     const auto n = static_cast<std::ptrdiff_t>(in.size());
-    for (std::ptrdiff_t p = 0;; ++p) {
+    for (std::ptrdiff_t p = start;; ++p) {
       const int c = at(p);
       switch (state) {
         case State::scheme_start:
@@ -301,14 +336,20 @@ struct Parser {
             const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
             if (has_override) {
+              applied = false;
               if (special != new_special) return true;
               if ((!url.username_.empty() || !url.password_.empty() || url.port_) &&
                   scheme == "file") {
                 return true;
               }
               if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return true;
+              applied = true;
             }
-            url.scheme_.assign(scheme);
+            if (has_override) {
+              url.scheme_.assign(scheme);
+            } else {
+              url.scheme_.append(scheme.data(), scheme.size());  // empty: cheaper than assign
+            }
             special = new_special;
             if (has_override) {
               if (url.port_ && url.port_ == default_port(url.scheme_)) url.port_.reset();
@@ -622,6 +663,16 @@ struct Parser {
           break;
 
         case State::path: {
+          if (special && !has_override && !is_file(url.scheme_)) {
+            const std::ptrdiff_t end = plain_path_end(p);
+            if (end >= 0) {
+              url.path_ += '/';
+              url.path_.append(in.data() + p, static_cast<std::size_t>(end - p));
+              p = end;
+              enter_query_or_fragment(at(end), state);
+              break;
+            }
+          }
           // One segment per round; the state stays "path" across "/" without a dispatch.
           while (true) {
             bool needs_encoding = false;
@@ -707,29 +758,248 @@ struct Parser {
   }
 };
 
+namespace detail {
+
+CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url,
+                                    CommonPrefix& left) {
+  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case.
+  std::size_t s = 0;
+  while (s < in.size() && s < 6 && static_cast<unsigned>(in[s] - 'a') < 26u) ++s;
+  if (s >= in.size() || in[s] != ':') return CommonShape::other;
+  const std::string_view scheme = in.substr(0, s);
+  if (!is_special_scheme(scheme) || is_file(scheme)) return CommonShape::other;
+  // Against a base of the same scheme only "//" starts an authority.
+  if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
+  std::size_t p = s + 1;
+  while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
+  // The authority: a host and perhaps a port.
+  const std::string_view rest = in.substr(p);
+  const std::size_t authority = find_first_of5(rest, '/', '?', '#', '@', '\\');
+  if (authority < rest.size() && (rest[authority] == '@' || rest[authority] == '\\')) {
+    return CommonShape::other;
+  }
+  std::string_view host = rest.substr(0, authority);
+  std::string_view port_text;
+  if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+    port_text = host.substr(colon + 1);
+    host = host.substr(0, colon);
+    if (port_text.empty()) return CommonShape::other;
+  }
+  if (host.empty()) return CommonShape::other;
+  const std::uint16_t classes = byte_classes(host);
+  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
+    return CommonShape::other;
+  }
+  std::optional<std::uint16_t> port;
+  if (!port_text.empty()) {
+    std::uint32_t value = 0;
+    for (const char c : port_text) {
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return CommonShape::other;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+      if (value > 65535) return CommonShape::other;
+    }
+    if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
+  }
+  // The path, after its first "/" (a path that is missing reads as "/").
+  std::size_t path_from = p + authority;
+  if (path_from < in.size() && in[path_from] == '/') ++path_from;
+  const auto path_end = static_cast<std::size_t>(detail::plain_path_end(
+      in, static_cast<std::ptrdiff_t>(path_from),
+      static_cast<std::ptrdiff_t>(path_from +
+                                  find_first_of5(in.substr(path_from), '?', '#', '#', '#', '#'))));
+  if (path_end == static_cast<std::size_t>(-1)) {
+    // A path to read segment by segment, from the path state.
+    left.scheme = scheme;
+    left.host = host;
+    left.host_has_upper = (classes & kUpperAlpha) != 0;
+    left.port = port;
+    left.path_from = path_from;
+    return CommonShape::path_left;
+  }
+
+  // scheme "://" host [":" port] "/" path, written in place; the input is at least as long
+  // but for the "//" and the path's "/", which it may lack.
+  char port_text_out[8];
+  std::size_t port_size = 0;
+  if (port) {
+    port_size = static_cast<std::size_t>(
+        std::to_chars(port_text_out, port_text_out + sizeof port_text_out, *port).ptr -
+        port_text_out);
+  }
+  const std::size_t path_size = path_end - path_from;
+  std::string& out = url.href_;
+  out.resize_and_overwrite(in.size() + 4, [&](char* buffer, std::size_t) {
+    char* at = buffer;
+    std::memcpy(at, scheme.data(), scheme.size());
+    at += scheme.size();
+    *at++ = ':';
+    *at++ = '/';
+    *at++ = '/';
+    std::memcpy(at, host.data(), host.size());
+    if ((classes & kUpperAlpha) != 0) {
+      for (std::size_t i = 0; i < host.size(); ++i) at[i] = ascii_lower(at[i]);
+    }
+    at += host.size();
+    if (port_size != 0) {
+      *at++ = ':';
+      std::memcpy(at, port_text_out, port_size);
+      at += port_size;
+    }
+    *at++ = '/';
+    if (path_size != 0) std::memcpy(at, in.data() + path_from, path_size);
+    at += path_size;
+    return static_cast<std::size_t>(at - buffer);
+  });
+  url.scheme_end_ = scheme.size();
+  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
+      url.host_start_ = scheme.size() + 3;
+  url.host_end_ = url.host_start_ + host.size();
+  // An IPv4 address (or a name that fails as one) takes the state machine.
+  if (ends_in_a_number(std::string_view(out).substr(url.host_start_, host.size()))) {
+    return CommonShape::other;
+  }
+  url.path_start_ = url.host_end_ + (port_size != 0 ? 1 + port_size : 0);
+  url.path_end_ = out.size();
+  std::size_t at = path_end;
+  url.has_query_ = at < in.size() && in[at] == '?';
+  if (url.has_query_) {
+    const std::size_t hash = std::min(in.find('#', at + 1), in.size());
+    out += '?';
+    url.query_start_ = out.size();
+    append_percent_encoded(out, in.substr(at + 1, hash - at - 1), kSpecialQuerySet);
+    at = hash;
+  } else {
+    url.query_start_ = out.size();
+  }
+  url.has_fragment_ = at < in.size();  // the "#"
+  if (url.has_fragment_) out += '#';
+  url.fragment_start_ = out.size();
+  if (url.has_fragment_) append_percent_encoded(out, in.substr(at + 1), kFragmentSet);
+  url.port_ = port;
+  url.has_host_ = true;
+  url.opaque_path_ = false;
+  return CommonShape::parsed;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Parses the prepared `input` (against `base` when given) into `record`; answers why it
+// failed, or null.
+const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
+  detail::RecordView base_view;
+  if (base != nullptr) base_view = detail::UrlAccess::view(*base);
+  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false, State::scheme_start};
+  return parser.run(State::scheme_start) ? nullptr : parser.error;
+}
+
+// The scheme, host and port that parse_common read, in the cleared `record`; false (and
+// `record` cleared again) for a host that the IPv4 parser has to read.
+bool take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
+  std::string& host = record.host_.emplace();
+  host.assign(left.host);
+  if (left.host_has_upper) {
+    for (char& c : host) c = detail::ascii_lower(c);
+  }
+  if (detail::ends_in_a_number(host)) {
+    record.host_.reset();
+    return false;
+  }
+  record.scheme_.assign(left.scheme);
+  record.port_ = left.port;
+  return true;
+}
+
+// The record that parse() builds its URLs in, one a thread: its strings keep their storage
+// from one parse to the next, so the Url's own string is the only allocation of a parse.
+detail::Record& scratch_record() {
+  thread_local detail::Record record;
+  record.clear();
+  return record;
+}
+
+// The scratch record's storage is given back after an input or a base longer than this: what
+// a parse writes there is at most three times its input (percent-encoding) and what it copies
+// from its base, so at most 64 KiB stays behind.
+constexpr std::size_t kScratchKeepInput = std::size_t{16} * 1024;
+
+void release_if_large(detail::Record& record, std::size_t input_size, const Url* base) {
+  if (input_size > kScratchKeepInput ||
+      (base != nullptr && base->href().size() > kScratchKeepInput)) {
+    record = detail::Record{};
+  }
+}
+
+}  // namespace
+
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string storage;
   const std::string_view prepared = prepare_input(input, true, storage);
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
-  Parser parser{prepared, *result, base, false, State::scheme_start};
-  if (!parser.run(State::scheme_start)) result = std::unexpected(ParseError{parser.error});
+  detail::CommonPrefix left;
+  const detail::CommonShape shape =
+      detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left);
+  if (shape == detail::CommonShape::parsed) return result;
+  detail::Record& record = scratch_record();
+  const char* error = nullptr;
+  if (shape == detail::CommonShape::path_left && take_common_prefix(left, record)) {
+    Parser parser{prepared, record, nullptr, false, State::path};
+    parser.special = true;
+    if (!parser.run(State::path, static_cast<std::ptrdiff_t>(left.path_from))) {
+      error = parser.error;
+    }
+  } else {
+    error = parse_into(prepared, base, record);
+  }
+  if (error != nullptr) {
+    result = std::unexpected(ParseError{error});
+  } else {
+    detail::UrlAccess::assign(*result, record);
+  }
+  release_if_large(record, prepared.size(), base);
   return result;
 }
 
-bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
+bool can_parse(std::string_view input, const Url* base) {
+  std::string storage;
+  const std::string_view prepared = prepare_input(input, true, storage);
+  detail::Record& record = scratch_record();
+  const bool ok = parse_into(prepared, base, record) == nullptr;
+  release_if_large(record, prepared.size(), base);
+  return ok;
+}
+
+namespace detail {
+
+OverrideResult run_with_override(std::string_view input, Record& url, StateOverride state) {
   if (state == StateOverride::none) {
-    auto parsed = parse(input);
-    if (!parsed) return false;
-    url = std::move(*parsed);
-    return true;
+    std::string storage;
+    Record parsed;
+    if (parse_into(prepare_input(input, true, storage), nullptr, parsed) != nullptr) {
+      return OverrideResult::failed;
+    }
+    url = std::move(parsed);
+    return OverrideResult::applied;
   }
   std::string storage;
   const std::string_view prepared = prepare_input(input, false, storage);
   const State start = to_state(state);
   Parser parser{prepared, url, nullptr, true, start};
   parser.special = url.is_special();
-  return parser.run(start);
+  if (!parser.run(start)) return OverrideResult::failed;
+  return parser.applied ? OverrideResult::applied : OverrideResult::unchanged;
+}
+
+}  // namespace detail
+
+bool parse_with_override(std::string_view input, Url& url, StateOverride state) {
+  detail::Record record;
+  detail::UrlAccess::to_record(url, record);
+  const bool ok = detail::run_with_override(input, record, state) != detail::OverrideResult::failed;
+  detail::UrlAccess::assign(url, record);
+  return ok;
 }
 
 }  // namespace webshell::url

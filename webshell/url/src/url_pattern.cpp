@@ -60,12 +60,10 @@ Values url_values(const Url& url) {
   v[kHostname] = url.hostname();
   v[kPort] = url.port();
   v[kPathname] = url.pathname();
-  std::string search = url.search();
-  if (!search.empty()) search.erase(0, 1);
-  v[kSearch] = std::move(search);
-  std::string hash = url.hash();
-  if (!hash.empty()) hash.erase(0, 1);
-  v[kHash] = std::move(hash);
+  const std::string_view search = url.search();
+  v[kSearch] = search.empty() ? search : search.substr(1);
+  const std::string_view hash = url.hash();
+  v[kHash] = hash.empty() ? hash : hash.substr(1);
   return v;
 }
 
@@ -209,14 +207,14 @@ bool URLPattern::test(std::string_view url, std::optional<std::string_view> base
     return false;
   }
   if (c[kSearch].shape != Component::Shape::any) {
-    const std::string s = u.search();
-    if (!c[kSearch].test(s.empty() ? std::string_view() : std::string_view(s).substr(1))) {
+    const std::string_view s = u.search();
+    if (!c[kSearch].test(s.empty() ? s : s.substr(1))) {
       return false;
     }
   }
   if (c[kHash].shape != Component::Shape::any) {
-    const std::string h = u.hash();
-    if (!c[kHash].test(h.empty() ? std::string_view() : std::string_view(h).substr(1))) {
+    const std::string_view h = u.hash();
+    if (!c[kHash].test(h.empty() ? h : h.substr(1))) {
       return false;
     }
   }

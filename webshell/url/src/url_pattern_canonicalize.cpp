@@ -25,21 +25,21 @@ Canonical canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   auto url = parse(std::string(value) + "://dummy.invalid/");
   if (!url) return invalid("protocol", value);
-  return url->scheme();
+  return std::string(url->scheme());
 }
 
 Canonical canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url();
   url.set_username(value);
-  return url.username();
+  return std::string(url.username());
 }
 
 Canonical canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url();
   url.set_password(value);
-  return url.password();
+  return std::string(url.password());
 }
 
 Canonical canonicalize_hostname(std::string_view value) {
@@ -48,7 +48,7 @@ Canonical canonicalize_hostname(std::string_view value) {
   if (!parse_with_override(value, url, StateOverride::hostname)) {
     return invalid("hostname", value);
   }
-  return url.hostname();
+  return std::string(url.hostname());
 }
 
 Canonical canonicalize_ipv6_hostname(std::string_view value) {
@@ -74,7 +74,7 @@ Canonical canonicalize_port(std::string_view value, std::optional<std::string_vi
     }
   }
   if (!parse_with_override(value, url, StateOverride::port)) return invalid("port", value);
-  return url.port();
+  return std::string(url.port());
 }
 
 Canonical canonicalize_pathname(std::string_view value) {
@@ -84,7 +84,7 @@ Canonical canonicalize_pathname(std::string_view value) {
   modified += value;
   Url url = dummy_url();
   url.set_pathname(modified);
-  std::string result = url.pathname();
+  std::string result(url.pathname());
   if (!leading_slash) result.erase(0, std::min<std::size_t>(2, result.size()));
   return result;
 }
@@ -115,16 +115,16 @@ Canonical canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("https://dummy.invalid/?");
   if (!parse_with_override(value, url, StateOverride::query)) return invalid("search", value);
-  const std::string search = url.search();
-  return search.empty() ? search : search.substr(1);
+  const std::string_view search = url.search();
+  return std::string(search.empty() ? search : search.substr(1));
 }
 
 Canonical canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("https://dummy.invalid/#");
   if (!parse_with_override(value, url, StateOverride::fragment)) return invalid("hash", value);
-  const std::string hash = url.hash();
-  return hash.empty() ? hash : hash.substr(1);
+  const std::string_view hash = url.hash();
+  return std::string(hash.empty() ? hash : hash.substr(1));
 }
 
 }  // namespace webshell::url::pattern

@@ -9,8 +9,8 @@ namespace webshell::url::pattern {
 
 namespace {
 
-std::string base_string(const std::string& value, InitType type) {
-  return type == InitType::pattern ? escape_pattern_string(value) : value;
+std::string base_string(std::string_view value, InitType type) {
+  return type == InitType::pattern ? escape_pattern_string(value) : std::string(value);
 }
 
 bool is_absolute_pathname(std::string_view input, InitType type) {
@@ -45,17 +45,17 @@ std::expected<URLPatternInit, std::string> process_init(const URLPatternInit& in
       result.password = base_string(b.password(), type);
     }
     if (!init.protocol && !init.hostname) result.hostname = base_string(b.hostname(), type);
-    if (!init.protocol && !init.hostname && !init.port) result.port = b.port();
+    if (!init.protocol && !init.hostname && !init.port) result.port = std::string(b.port());
     if (!init.protocol && !init.hostname && !init.port && !init.pathname) {
       result.pathname = base_string(b.pathname(), type);
     }
     if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search) {
-      const std::string s = b.search();
+      const std::string_view s = b.search();
       result.search = base_string(s.empty() ? s : s.substr(1), type);
     }
     if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search &&
         !init.hash) {
-      const std::string h = b.hash();
+      const std::string_view h = b.hash();
       result.hash = base_string(h.empty() ? h : h.substr(1), type);
     }
   }

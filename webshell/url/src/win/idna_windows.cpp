@@ -90,4 +90,28 @@ std::expected<std::string, ParseError> uts46_to_ascii(std::string_view domain, b
   return std::move(*ascii);
 }
 
+std::optional<std::string> uts46_label_to_unicode(std::string_view label) {
+  if (label.empty() || label.size() > INT_MAX / 4) return std::nullopt;
+  const int in_size = static_cast<int>(label.size());
+  const int wide_size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, label.data(), in_size, nullptr, 0);
+  if (wide_size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, label.data(), in_size, wide.data(),
+                      wide_size);
+  const int unicode_size = IdnToUnicode(0, wide.data(), wide_size, nullptr, 0);
+  if (unicode_size <= 0) return std::nullopt;
+  std::wstring unicode(static_cast<std::size_t>(unicode_size), L'\0');
+  if (IdnToUnicode(0, wide.data(), wide_size, unicode.data(), unicode_size) != unicode_size) {
+    return std::nullopt;
+  }
+  const int out_size =
+      WideCharToMultiByte(CP_UTF8, 0, unicode.data(), unicode_size, nullptr, 0, nullptr, nullptr);
+  if (out_size <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(out_size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, unicode.data(), unicode_size, out.data(), out_size, nullptr,
+                      nullptr);
+  return out;
+}
+
 }  // namespace webshell::url::detail
