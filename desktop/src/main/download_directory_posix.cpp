@@ -1,3 +1,5 @@
+// The download directory on POSIX systems: openat() below a directory opened with O_NOFOLLOW
+// and O_DIRECTORY, and the owner and mode bits of what was opened.
 #include "download_directory.h"
 
 #include <fcntl.h>
@@ -47,30 +49,62 @@ std::expected<DownloadDirectory, std::string> DownloadDirectory::open(
 }
 
 DownloadDirectory::DownloadDirectory(DownloadDirectory&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNoFile)) {}
 
 DownloadDirectory& DownloadDirectory::operator=(DownloadDirectory&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ >= 0) ::close(handle_);
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoFile);
   }
   return *this;
 }
 
 DownloadDirectory::~DownloadDirectory() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 OpenFile::~OpenFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
+}
+
+std::expected<void, std::string> OpenFile::write_all(const unsigned char* data,
+                                                     std::size_t size) const {
+  while (size > 0) {
+    const ssize_t written = ::write(handle_, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    if (written == 0) return std::unexpected(system_error_text(EIO));
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> OpenFile::regular_size() const {
+  struct stat info {};
+  if (::fstat(handle_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::expected<void, std::string> OpenFile::mark_executable() const {
+  if (::fchmod(handle_, 0700) != 0) return std::unexpected(system_error_text(errno));
+  return {};
 }
 
 std::expected<OpenFile, std::string> open_in(const DownloadDirectory& directory,
-                                             const std::string& name, int flags) {
+                                             const std::filesystem::path& name, OpenFor purpose) {
+  int flags = O_RDONLY;
+  switch (purpose) {
+    case OpenFor::create_empty: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenFor::append: flags = O_WRONLY | O_APPEND; break;
+    case OpenFor::read: flags = O_RDONLY; break;
+  }
   int fd;
   do {
-    fd = ::openat(directory.fd(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::openat(directory.native(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(system_error_text(errno));
   return OpenFile(fd);
