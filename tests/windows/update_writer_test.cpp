@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,7 +31,14 @@ bool make_directory(const fs::path& path, const wchar_t* sddl) {
                                                             nullptr))
     return false;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  const bool made = CreateDirectoryW(path.c_str(), &attributes);
+  bool made = CreateDirectoryW(path.c_str(), &attributes);
+  // Set once more on the made folder: wine applies the umask to what it creates.
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (made && GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present)
+    made = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
   LocalFree(descriptor);
   return made;
 }
@@ -58,6 +66,41 @@ std::vector<std::wstring> allowed_sids(const fs::path& path) {
   return sids;
 }
 
+// Whether the folder's access list lets the account `sid` write, to the folder itself or
+// (inherit-only entries) to the files made in it; also true without any access list.
+bool lets_write(const fs::path& path, const wchar_t* sid) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool found = dacl == nullptr;
+  for (DWORD i = 0; dacl && i < dacl->AceCount && !found; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry) ||
+        static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+      continue;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    wchar_t* text = nullptr;
+    if (ConvertSidToStringSidW(const_cast<DWORD*>(&allowed->SidStart), &text)) {
+      found = std::wstring(text) == sid && (allowed->Mask & (FILE_WRITE_DATA | FILE_ADD_FILE));
+      LocalFree(text);
+    }
+  }
+  LocalFree(descriptor);
+  return found;
+}
+
+// A symbolic link `link` to `target` (a folder when `folder`), made as an unprivileged user
+// may where the system allows it. wine 8 answers success and makes nothing: false then too.
+bool make_link(const fs::path& link, const fs::path& target, bool folder) {
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return false;
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 std::wstring user_sid_text() {
   HANDLE token = nullptr;
   OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
@@ -78,7 +121,10 @@ TEST_F(UpdateWriter, BeginMakesAFolderForTheUserAloneUnderTheTemporaryFolder) {
   ASSERT_TRUE(begun.has_value()) << begun.error();
   EXPECT_EQ(fs::path(begun->get<std::string>()), download_dir() / "setup.EXE");
   EXPECT_EQ(fs::file_size(download_dir() / "setup.EXE"), 0u);
-  EXPECT_EQ(allowed_sids(download_dir()), std::vector<std::wstring>{user_sid_text()});
+  // The user alone; wine, which keeps access lists as mode bits, adds SYSTEM.
+  auto sids = allowed_sids(download_dir());
+  std::erase(sids, L"S-1-5-18");
+  EXPECT_EQ(sids, std::vector<std::wstring>{user_sid_text()});
 }
 
 TEST_F(UpdateWriter, WritesTheBytesAsTheyAre) {
@@ -96,47 +142,50 @@ TEST_F(UpdateWriter, RefusesAFolderThatOthersCouldControl) {
   struct Setup {
     const char* what;
     bool (*make)(const fs::path& dir, const fs::path& elsewhere);
+    const wchar_t* other = nullptr;  // the account let in, for an access list
+    bool link = false;               // a link, which not every system makes
   };
   const std::vector<Setup> setups = {
       {"writable by everyone",
        [](const fs::path& d, const fs::path&) {
          return make_directory(d, L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;WD)");
-       }},
+       },
+       L"S-1-1-0"},
       {"files inside writable by the users group",
        [](const fs::path& d, const fs::path&) {
          return make_directory(d, L"D:P(A;OICI;FA;;;OW)(A;OIIO;FW;;;BU)");
-       }},
+       },
+       L"S-1-5-32-545"},
       {"no access list at all",
-       [](const fs::path& d, const fs::path&) {
-         PSECURITY_DESCRIPTOR descriptor = nullptr;
-         ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:NO_ACCESS_CONTROL",
-                                                              SDDL_REVISION_1, &descriptor,
-                                                              nullptr);
-         SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-         const bool made = CreateDirectoryW(d.c_str(), &attributes);
-         LocalFree(descriptor);
-         return made;
-       }},
+       [](const fs::path& d, const fs::path&) { return make_directory(d, L"D:NO_ACCESS_CONTROL"); },
+       L"S-1-1-0"},
       {"plain file",
        [](const fs::path& d, const fs::path&) {
          std::ofstream(d).put('x');
          return true;
        }},
       {"link to a folder",
-       [](const fs::path& d, const fs::path& e) {
-         std::error_code ec;
-         fs::create_directory_symlink(e, d, ec);
-         return !ec;
-       }},
+       [](const fs::path& d, const fs::path& e) { return make_link(d, e, true); },
+       nullptr, true},
   };
   for (const auto& setup : setups) {
     fs::remove_all(download_dir());
-    if (!setup.make(download_dir(), elsewhere)) {
+    const bool made = setup.make(download_dir(), elsewhere);
+    if (!made && setup.link) {
+      std::cout << "not checked here, the system made no link: " << setup.what << "\n";
+      continue;
+    }
+    if (!made) {
       ADD_FAILURE() << "could not make: " << setup.what;
       continue;
     }
+    // wine keeps an access list as the Unix mode bits: one those cannot hold is not made.
+    if (setup.other && !lets_write(download_dir(), setup.other)) {
+      std::cout << "not checked here, the system did not keep the access list: " << setup.what
+                << "\n";
+      continue;
+    }
     auto begun = orlix_update_begin(slot_, "setup.exe", 0);
-    for (auto& s : allowed_sids(download_dir())) std::printf("sid %ls\n", s.c_str());
     ASSERT_FALSE(begun.has_value()) << setup.what;
     EXPECT_EQ(begun.error(), "unsafe download directory") << setup.what;
     EXPECT_FALSE(fs::exists(elsewhere / "setup.exe")) << setup.what;
@@ -159,11 +208,30 @@ TEST_F(UpdateWriter, FileDeletedBetweenChunksIsNotMadeAgain) {
 TEST_F(UpdateWriter, RefusesALinkPlantedUnderTheDownloadName) {
   ASSERT_TRUE(orlix_update_begin(slot_, "first.exe", 0).has_value());  // the folder, made right
   std::ofstream(root_ / "victim") << "keep";
-  std::error_code ec;
-  fs::create_symlink(root_ / "victim", download_dir() / "setup.exe", ec);
-  ASSERT_FALSE(ec) << ec.message();
+  if (!make_link(download_dir() / "setup.exe", root_ / "victim", false))
+    GTEST_SKIP() << "the system made no link (RefusesLinksThatTheSystemFollowsUnseen stands in)";
   EXPECT_FALSE(orlix_update_begin(slot_, "setup.exe", 0).has_value());
   EXPECT_EQ(read_file(root_ / "victim"), "keep");
+}
+
+// Links planted from the Unix side (make_unix_links.sh), which wine shows as the entries they
+// point to: caught by where the opened folder or file really is.
+fs::path unix_links(const char* part) {
+  std::string path = std::string("Z:") + ORLIX_UNIX_LINKS + "/" + part;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+TEST_F(UpdateWriter, RefusesLinksThatTheSystemFollowsUnseen) {
+  ::setenv(kTempVariable, unix_links("folder-link/tmp").string().c_str(), 1);
+  auto begun = orlix_update_begin(slot_, "setup.exe", 0);
+  ASSERT_FALSE(begun.has_value());
+  EXPECT_EQ(begun.error(), "unsafe download directory");
+  EXPECT_FALSE(fs::exists(unix_links("folder-link/elsewhere/setup.exe")));
+
+  ::setenv(kTempVariable, unix_links("file-link/tmp").string().c_str(), 1);
+  EXPECT_FALSE(orlix_update_begin(slot_, "setup.exe", 0).has_value());
+  EXPECT_EQ(read_file(unix_links("file-link/victim")), "keep");
 }
 
 TEST_F(UpdateWriter, StartsTheDownloadedProgramWithItsSwitchesAndLeavesSoonAfter) {

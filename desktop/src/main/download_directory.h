@@ -28,6 +28,9 @@ using NativeFile = int;  // a file descriptor
 inline constexpr NativeFile kNoFile = -1;
 #endif
 
+// Closes `file` unless it is kNoFile.
+void close_native(NativeFile file);
+
 class DownloadDirectory {
  public:
   // <temp>/orlix-update, created private to the user when missing (mode 0700; on Windows an

@@ -48,24 +48,8 @@ std::expected<DownloadDirectory, std::string> DownloadDirectory::open(
   return directory;
 }
 
-DownloadDirectory::DownloadDirectory(DownloadDirectory&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNoFile)) {}
-
-DownloadDirectory& DownloadDirectory::operator=(DownloadDirectory&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoFile);
-  }
-  return *this;
-}
-
-DownloadDirectory::~DownloadDirectory() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
-OpenFile::~OpenFile() {
-  if (handle_ >= 0) ::close(handle_);
+void close_native(NativeFile file) {
+  if (file >= 0) ::close(file);
 }
 
 std::expected<void, std::string> OpenFile::write_all(const unsigned char* data,

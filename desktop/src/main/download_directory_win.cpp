@@ -133,11 +133,11 @@ bool private_to(HANDLE directory, PSID user) {
   return true;
 }
 
-void close_handle(NativeFile handle) {
-  if (handle != kNoFile) CloseHandle(handle);
-}
-
 }  // namespace
+
+void close_native(NativeFile file) {
+  if (file != kNoFile) CloseHandle(file);
+}
 
 std::expected<DownloadDirectory, std::string> DownloadDirectory::create() {
   auto temp = temp_folder();
@@ -198,22 +198,6 @@ std::expected<DownloadDirectory, std::string> DownloadDirectory::open(
     return std::unexpected(kUnsafeDownloadDirectory);
   return directory;
 }
-
-DownloadDirectory::DownloadDirectory(DownloadDirectory&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNoFile)) {}
-
-DownloadDirectory& DownloadDirectory::operator=(DownloadDirectory&& other) noexcept {
-  if (this != &other) {
-    close_handle(handle_);
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoFile);
-  }
-  return *this;
-}
-
-DownloadDirectory::~DownloadDirectory() { close_handle(handle_); }
-
-OpenFile::~OpenFile() { close_handle(handle_); }
 
 std::expected<void, std::string> OpenFile::write_all(const unsigned char* data,
                                                      std::size_t size) const {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <map>
 #include <mutex>
 
@@ -86,18 +87,10 @@ HANDLE inheritable(HANDLE handle) {
 
 }  // namespace
 
-std::string system_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
-}
-
 std::expected<pid_t, std::string> start_process(const std::vector<std::string>& argv,
                                                 Streams streams, bool search_path) {
-  if (argv.empty() || argv.front().empty()) return std::unexpected("no program to start");
-  for (const auto& arg : argv) {
-    if (arg.find('\0') != std::string::npos)
-      return std::unexpected("an argument of the program holds the character U+0000");
-  }
+  if (auto fault = argument_vector_fault(argv); !fault.empty())
+    return std::unexpected(std::move(fault));
   std::wstring program = wide_from_utf8(argv.front());
   if (search_path) {
     program = find_program(program);
