@@ -48,6 +48,13 @@ if(NOT EXISTS ${ORLIX_WEBVIEW2_SDK}/include/WebView2.h)
   message(FATAL_ERROR "No WebView2.h under ${ORLIX_WEBVIEW2_SDK}/include: run "
                       "tools/windows-deps/build.sh again (it restores the package)")
 endif()
+# The SDK's static loader is an MSVC library (security cookie, control-flow guard, MSVC
+# COMDATs) that mingw-w64 cannot link: the program loads WebView2Loader.dll from its folder.
+set(ORLIX_WEBVIEW2_LOADER ${ORLIX_WEBVIEW2_SDK}/x64/WebView2Loader.dll CACHE INTERNAL
+    "The WebView2 loader that ships beside orlix-writing.exe")
+if(NOT EXISTS ${ORLIX_WEBVIEW2_LOADER})
+  message(FATAL_ERROR "No ${ORLIX_WEBVIEW2_LOADER}: run tools/windows-deps/build.sh again")
+endif()
 add_library(orlix_webview2_sdk INTERFACE)
 # As a system folder: the generated header is not held to the project's warnings.
 target_include_directories(orlix_webview2_sdk SYSTEM INTERFACE ${ORLIX_WEBVIEW2_SDK}/include)

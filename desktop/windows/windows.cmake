@@ -70,6 +70,11 @@ function(orlix_add_windows_shell target panel_address)
   target_link_options(${target} PRIVATE -municode)
   target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-s>)  # no symbols in a release
   target_link_libraries(${target} PRIVATE orlix_shell orlix_warnings)
+  # The WebView2 loader, which the program loads from its own folder (web_view_environment.h).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ORLIX_WEBVIEW2_LOADER}
+            $<TARGET_FILE_DIR:${target}>/WebView2Loader.dll
+    VERBATIM)
 endfunction()
 
 # The executable that the installer packs: <build>/desktop/orlix-writing.exe.
