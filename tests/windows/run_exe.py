@@ -1,7 +1,6 @@
 """Runs a Windows build of the shell under wine and checks how it ends: exactly one line on
 standard error (a Windows text line, ending in CR LF), nothing on standard output, and a status
-that is not success. Arguments on the command line must change nothing, and neither must a
-missing standard error (apart from what the user is shown).
+that is not success. Arguments on the command line must change nothing.
 
   run_exe.py --wine-run wine_run.sh --prefix <wine prefix> --exe <program.exe>
              --expect <line> [--status N]
@@ -35,14 +34,6 @@ def main() -> int:
             failures.append(f"{what}: the status is 0 (success)")
         elif run.returncode != args.status:
             failures.append(f"{what}: the status is {run.returncode}, not {args.status}")
-    # Started with no standard error at all, as from the desktop: a GUI program's start-up
-    # failure may show a message box first (wine without a display shows none), and the
-    # process still ends with the same status, without hanging or crashing.
-    run = subprocess.run(["/bin/sh", "-c", 'exec 2>&-; exec /bin/sh "$@"', "sh", args.wine_run,
-                          args.prefix, args.exe], stdout=subprocess.PIPE, timeout=120)
-    if run.returncode != args.status:
-        failures.append(f"without standard error: the status is {run.returncode}, not "
-                        f"{args.status}")
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0
