@@ -99,8 +99,8 @@ inline unsigned file_mode(const std::filesystem::path& path) {
 }
 #endif
 
-// Every test gets its own temporary folder (<root>/tmp), a directory first on PATH (<root>/bin) for the
-// recording stand-ins, and a record log (<root>/record.log).
+// Every test gets its own temporary folder (<root>/tmp), a directory first on PATH (<root>/bin) for
+// the recording stand-ins, and a record log (<root>/record.log).
 class UpdateTest : public ::testing::Test {
  protected:
   // What the temporary folder follows: TMPDIR, or on Windows TMP (GetTempPathW reads it first).

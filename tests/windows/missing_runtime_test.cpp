@@ -34,8 +34,8 @@ TEST(MissingRuntime, StandardErrorGoesNowhereOnlyWithoutAHandle) {
 }
 
 TEST(MissingRuntime, TheBoxSaysWhatIsMissingAndWhereToGetIt) {
-  const std::wstring runtime = missing_runtime_text(
-      "the WebView2 runtime is not installed: File not found. (0x80070002)");
+  const std::wstring runtime =
+      missing_runtime_text("the WebView2 runtime is not installed: File not found. (0x80070002)");
   EXPECT_NE(runtime.find(L"WebView2 Runtime"), std::wstring::npos);
   EXPECT_NE(runtime.find(L"https://go.microsoft.com/fwlink/p/?LinkId=2124703"), std::wstring::npos);
   EXPECT_NE(runtime.find(L"(0x80070002)"), std::wstring::npos);

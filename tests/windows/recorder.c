@@ -3,7 +3,8 @@
  * JSON lines to the file that ORLIX_RECORD_LOG names. The arguments come from the command line
  * as CommandLineToArgvW reads it, so a test sees what the quoting gave. */
 #include <windows.h>
-#include <shellapi.h>
+
+#include <shellapi.h> /* after windows.h, which it needs */
 
 #include <stdio.h>
 #include <wchar.h>

@@ -94,8 +94,8 @@ bool lets_write(const fs::path& path, const wchar_t* sid) {
 // A symbolic link `link` to `target` (a folder when `folder`), made as an unprivileged user
 // may where the system allows it. wine 8 answers success and makes nothing: false then too.
 bool make_link(const fs::path& link, const fs::path& target, bool folder) {
-  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  const DWORD flags =
+      (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
   if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return false;
   const DWORD attributes = GetFileAttributesW(link.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -165,8 +165,7 @@ TEST_F(UpdateWriter, RefusesAFolderThatOthersCouldControl) {
          return true;
        }},
       {"link to a folder",
-       [](const fs::path& d, const fs::path& e) { return make_link(d, e, true); },
-       nullptr, true},
+       [](const fs::path& d, const fs::path& e) { return make_link(d, e, true); }, nullptr, true},
   };
   for (const auto& setup : setups) {
     fs::remove_all(download_dir());

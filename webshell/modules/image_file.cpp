@@ -66,8 +66,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
     std::size_t done = 0;
     while (done < bytes.size()) {
 #ifdef _WIN32
-      const int n = ::_read(fd, bytes.data() + done,
-                            static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30)));
+      const int n =
+          ::_read(fd, bytes.data() + done,
+                  static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30)));
 #else
       const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
 #endif

@@ -57,9 +57,9 @@ std::expected<std::string, std::string> web_view_runtime_version() {
   }();
   const auto [loader, load_error] = loaded;
   if (!loader)
-    return std::unexpected("WebView2Loader.dll is missing beside the program: " +
-                           system_message(load_error) + " (os error " +
-                           std::to_string(load_error) + ")");
+    return std::unexpected(
+        "WebView2Loader.dll is missing beside the program: " + system_message(load_error) +
+        " (os error " + std::to_string(load_error) + ")");
   const auto get_version = reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
       GetProcAddress(loader, "GetAvailableCoreWebView2BrowserVersionString")));
   if (!get_version)

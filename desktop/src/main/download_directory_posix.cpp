@@ -82,9 +82,15 @@ std::expected<OpenFile, std::string> open_in(const DownloadDirectory& directory,
                                              const std::filesystem::path& name, OpenFor purpose) {
   int flags = O_RDONLY;
   switch (purpose) {
-    case OpenFor::create_empty: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenFor::append: flags = O_WRONLY | O_APPEND; break;
-    case OpenFor::read: flags = O_RDONLY; break;
+    case OpenFor::create_empty:
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenFor::append:
+      flags = O_WRONLY | O_APPEND;
+      break;
+    case OpenFor::read:
+      flags = O_RDONLY;
+      break;
   }
   int fd;
   do {

@@ -49,13 +49,14 @@ std::expected<std::vector<unsigned char>, std::string> user_sid() {
 // a folder of their own), otherwise GetTempPathW. Both follow TMP and TEMP.
 std::expected<std::filesystem::path, std::string> temp_folder() {
   using GetTempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
-  auto get = reinterpret_cast<GetTempPath2>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+  auto get = reinterpret_cast<GetTempPath2>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
   if (!get) get = GetTempPathW;
   wchar_t buffer[MAX_PATH + 2];
   const DWORD length = get(MAX_PATH + 2, buffer);
   if (length == 0 || length > MAX_PATH + 1)
-    return std::unexpected(windows_error_text(length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW));
+    return std::unexpected(
+        windows_error_text(length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW));
   std::error_code ec;
   auto path = std::filesystem::absolute(std::filesystem::path(std::wstring(buffer, length)), ec);
   if (ec) return std::unexpected(windows_error_text(static_cast<unsigned long>(ec.value())));
@@ -66,8 +67,8 @@ std::expected<std::filesystem::path, std::string> temp_folder() {
 std::wstring final_path(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                   static_cast<DWORD>(path.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -104,7 +105,8 @@ bool trusted_writer(PSID sid, PSID user) {
   if (EqualSid(sid, user)) return true;
   // SYSTEM, the Administrators group and CREATOR OWNER (which stands for the file's owner in
   // the entries that files made inside inherit).
-  return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+  return IsWellKnownSid(sid, WinLocalSystemSid) ||
+         IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
          IsWellKnownSid(sid, WinCreatorOwnerSid);
 }
 
@@ -189,8 +191,8 @@ std::expected<DownloadDirectory, std::string> DownloadDirectory::open(
   // A link that the system followed all the same (wine shows POSIX links as what they point
   // to) shows in the final path.
   const HANDLE parent = CreateFileW(path.parent_path().c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (parent == INVALID_HANDLE_VALUE) return std::unexpected(windows_error_text(GetLastError()));
   const bool in_place = is_entry_of(handle, parent, path.filename().native());
   CloseHandle(parent);
@@ -231,16 +233,23 @@ std::expected<OpenFile, std::string> open_in(const DownloadDirectory& directory,
   switch (purpose) {
     // Not CREATE_ALWAYS: that would replace a link under the name before it could be refused.
     // The file is emptied below once it is known to be a plain file.
-    case OpenFor::create_empty: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-    case OpenFor::append: access = FILE_APPEND_DATA | SYNCHRONIZE; break;
-    case OpenFor::read: access = GENERIC_READ; break;
+    case OpenFor::create_empty:
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenFor::append:
+      access = FILE_APPEND_DATA | SYNCHRONIZE;
+      break;
+    case OpenFor::read:
+      access = GENERIC_READ;
+      break;
   }
   const std::filesystem::path path = directory.path() / name;
   // Others may read it while it is open, but not write, rename or delete it. A new file takes
   // the directory's inherited access list (the user alone).
-  const HANDLE handle = CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                    nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                  disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(windows_error_text(GetLastError()));
   OpenFile file(handle);
   BY_HANDLE_FILE_INFORMATION info{};

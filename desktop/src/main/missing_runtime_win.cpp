@@ -27,7 +27,8 @@ std::wstring missing_runtime_text(std::string_view reason) {
   if (reason.starts_with("WebView2Loader.dll"))
     return wide_from_utf8(name + " cannot start: a file of its installation is missing. Install " +
                           name + " again.\n\nDetails: " + std::string(reason));
-  return wide_from_utf8(name + " needs the Microsoft Edge WebView2 Runtime, which is not "
+  return wide_from_utf8(name +
+                        " needs the Microsoft Edge WebView2 Runtime, which is not "
                         "installed on this computer.\n\nInstall the Evergreen runtime from " +
                         std::string(kRuntimePage) + " (Microsoft's download page), then start " +
                         name + " again.\n\nDetails: " + std::string(reason));

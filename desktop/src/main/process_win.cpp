@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "windows_command_line.h"
 #include "windows_text.h"
@@ -131,19 +131,19 @@ std::expected<pid_t, std::string> start_process(const std::vector<std::string>& 
   InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
   std::vector<unsigned char> list_memory(list_size);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
-  bool have_list = !passed.empty() && InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
-                   UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                             passed.data(), passed.size() * sizeof(HANDLE),
-                                             nullptr, nullptr);
+  bool have_list =
+      !passed.empty() && InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed.data(),
+                                passed.size() * sizeof(HANDLE), nullptr, nullptr);
   if (have_list) startup.lpAttributeList = list;
 
   PROCESS_INFORMATION info{};
   // No console window for console programs (spd-say, which): the shell is a GUI program.
   const DWORD flags = CREATE_NO_WINDOW | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
   // The environment is the shell's own: the Windows backend sets no variables for its engine.
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                                      !passed.empty(), flags, nullptr, nullptr,
-                                      &startup.StartupInfo, &info);
+  const BOOL started =
+      CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, !passed.empty(), flags,
+                     nullptr, nullptr, &startup.StartupInfo, &info);
   const DWORD failure = GetLastError();
   if (have_list) DeleteProcThreadAttributeList(list);
   for (HANDLE h : passed) CloseHandle(h);
