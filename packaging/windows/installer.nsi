@@ -12,6 +12,8 @@
 ;   APP_EXE_NAME          its file name once installed ("orlix-writing.exe")
 ;   OUTPUT_FILE           path of the installer to write
 ;   INSTALLER_ICON        optional: .ico for the installer and the uninstaller
+;   LOADER_DLL            optional: the web view's loader, installed beside the executable as
+;                         WebView2Loader.dll (the executable loads it from its own folder)
 ;
 ; Command-line switches (the application passes "/S /UPDATE /R" to a downloaded installer):
 ;   /S       silent: no pages, no questions (the installer engine's own switch)
@@ -167,6 +169,9 @@ Section "Install"
     Sleep ${REPLACE_PAUSE_MS}
   ${Loop}
   SetOverwrite on
+  !ifdef LOADER_DLL
+    File "/oname=WebView2Loader.dll" "${LOADER_DLL}"
+  !endif
 
   WriteUninstaller "$INSTDIR\${UNINSTALLER_NAME}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${APP_EXE_NAME}"
@@ -195,6 +200,7 @@ FunctionEnd
 Section "Uninstall"
   SetShellVarContext current
   Delete "$INSTDIR\${APP_EXE_NAME}"
+  Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"

@@ -5,10 +5,12 @@
 #   ORLIX_PRODUCT_NAME ORLIX_PRODUCT_ID ORLIX_PRODUCT_VERSION   ("Orlix-writing", ...)
 #
 # orlix_nsis_installer(<target> EXE <orlix-writing.exe> OUTPUT <setup.exe>
-#                      [VERSION <version>] [ICON <icon.ico>] [DEPENDS <target or file>...])
+#                      [VERSION <version>] [ICON <icon.ico>] [LOADER <WebView2Loader.dll>]
+#                      [DEPENDS <target or file>...])
 #
 # Adds the target <target> (built by default) that writes the installer <OUTPUT> of the
-# executable <EXE> (a path or a generator expression; list what produces it in DEPENDS).
+# executable <EXE> (a path or a generator expression; list what produces it in DEPENDS), with
+# the web view's loader beside it when LOADER names one.
 # VERSION defaults to the product's version; tests give others to install one over another.
 
 find_program(ORLIX_MAKENSIS makensis)  # Debian nsis
@@ -42,7 +44,7 @@ set(ORLIX_PRODUCT_PUBLISHER "${ORLIX_COMPANY_NAME}" CACHE INTERNAL
 
 function(orlix_nsis_installer target)
   set(_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/installer.nsi)
-  cmake_parse_arguments(NSIS "" "EXE;OUTPUT;VERSION;ICON" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(NSIS "" "EXE;OUTPUT;VERSION;ICON;LOADER" "DEPENDS" ${ARGN})
   if(NOT NSIS_EXE OR NOT NSIS_OUTPUT)
     message(FATAL_ERROR "orlix_nsis_installer(${target}) needs EXE and OUTPUT")
   endif()
@@ -71,6 +73,10 @@ function(orlix_nsis_installer target)
   if(NSIS_ICON)
     list(APPEND _defines -DINSTALLER_ICON=${NSIS_ICON})
     list(APPEND _depends ${NSIS_ICON})
+  endif()
+  if(NSIS_LOADER)
+    list(APPEND _defines -DLOADER_DLL=${NSIS_LOADER})
+    list(APPEND _depends ${NSIS_LOADER})
   endif()
   if(NOT NSIS_EXE MATCHES "^\\$<")
     list(APPEND _depends ${NSIS_EXE})

@@ -29,7 +29,7 @@ class PathModule : public ModuleTest {
     home = fs::path(::testing::TempDir()) / ("modules-path-test-" + std::to_string(::getpid()));
     fs::create_directories(home / ".config");
     for (const char* name : kVariables) ::unsetenv(name);
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("HOME", home.string().c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;

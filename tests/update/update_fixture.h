@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -89,31 +91,48 @@ inline std::string read_file(const std::filesystem::path& path) {
   return out.str();
 }
 
+#ifndef _WIN32
 inline unsigned file_mode(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return 0;
   return info.st_mode & 07777;
 }
+#endif
 
-// Every test gets its own TMPDIR (<root>/tmp), a directory first on PATH (<root>/bin) for the
-// recording stand-ins, and a record log (<root>/record.log).
+// Every test gets its own temporary folder (<root>/tmp), a directory first on PATH (<root>/bin) for
+// the recording stand-ins, and a record log (<root>/record.log).
 class UpdateTest : public ::testing::Test {
  protected:
+  // What the temporary folder follows: TMPDIR, or on Windows TMP (GetTempPathW reads it first).
+#ifdef _WIN32
+  static constexpr const char* kTempVariable = "TMP";
+#else
+  static constexpr const char* kTempVariable = "TMPDIR";
+#endif
+
   void SetUp() override {
+#ifdef _WIN32
+    // No mkdtemp: a name from the clock, made here or tried again.
+    do {
+      root_ = std::filesystem::temp_directory_path() /
+              ("orlix-update-test-" + std::to_string(Clock::now().time_since_epoch().count()));
+    } while (!std::filesystem::create_directory(root_));
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "orlix-update-test-XXXXXX");
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
+#endif
     std::filesystem::create_directory(root_ / "tmp");
     std::filesystem::create_directory(root_ / "bin");
-    saved_tmpdir_ = getenv_or_null("TMPDIR");
+    saved_tmpdir_ = getenv_or_null(kTempVariable);
     saved_path_ = getenv_or_null("PATH");
-    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-    ::setenv("PATH", (root_ / "bin").c_str(), 1);
-    ::setenv("ORLIX_RECORD_LOG", log_path().c_str(), 1);
+    ::setenv(kTempVariable, (root_ / "tmp").string().c_str(), 1);
+    ::setenv("PATH", (root_ / "bin").string().c_str(), 1);
+    ::setenv("ORLIX_RECORD_LOG", log_path().string().c_str(), 1);
   }
 
   void TearDown() override {
-    restore("TMPDIR", saved_tmpdir_);
+    restore(kTempVariable, saved_tmpdir_);
     restore("PATH", saved_path_);
     ::unsetenv("ORLIX_RECORD_LOG");
     std::error_code ec;
@@ -126,7 +145,11 @@ class UpdateTest : public ::testing::Test {
 
   // Puts the recording program into the PATH directory under `name`.
   void install_recorder(const std::string& name) {
+#ifdef _WIN32
+    std::filesystem::copy_file(ORLIX_RECORDER, root_ / "bin" / (name + ".exe"));
+#else
     std::filesystem::create_symlink(ORLIX_RECORDER, root_ / "bin" / name);
+#endif
   }
 
   // The record lines written so far.

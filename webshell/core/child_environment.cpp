@@ -4,7 +4,18 @@
 #include <cstdlib>
 #include <mutex>
 
+#ifdef _WIN32
+// The C runtime's copy of the environment; the Windows backend sets no engine variables, so
+// only an application's own calls add any.
+#define environ _environ
+namespace {
+int setenv(const char* name, const char* value, int /*overwrite*/) {
+  return ::_putenv_s(name, value);
+}
+}  // namespace
+#else
 extern char** environ;
+#endif
 
 namespace webshell {
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <glib.h>
 
@@ -14,18 +15,10 @@
 
 namespace orlix {
 
-std::string system_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
-}
-
 std::expected<pid_t, std::string> start_process(const std::vector<std::string>& argv,
                                                 Streams streams, bool search_path) {
-  if (argv.empty() || argv.front().empty()) return std::unexpected("no program to start");
-  for (const auto& arg : argv) {
-    if (arg.find('\0') != std::string::npos)
-      return std::unexpected("an argument of the program holds the character U+0000");
-  }
+  if (auto fault = argument_vector_fault(argv); !fault.empty())
+    return std::unexpected(std::move(fault));
   std::vector<char*> raw;
   raw.reserve(argv.size() + 1);
   for (const auto& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));

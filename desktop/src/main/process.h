@@ -34,4 +34,8 @@ void release_process(pid_t pid);
 // "<strerror text> (os error N)".
 std::string system_error_text(int error_number);
 
+// Why `argv` cannot be started (no program, an argument holding U+0000), or "" when it can;
+// both process starters refuse alike before anything starts (process_common.cpp).
+std::string argument_vector_fault(const std::vector<std::string>& argv);
+
 }  // namespace orlix

@@ -1,7 +1,4 @@
 // orlix_update_begin and orlix_update_chunk: the download half of the installer hand-off.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -19,35 +16,19 @@
 namespace orlix {
 namespace {
 
-// Writes all of `data`, going on after short writes and interruptions; the system error text
-// of the first failure.
-std::expected<void, std::string> write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error_text(errno));
-    }
-    if (written == 0) return std::unexpected(system_error_text(EIO));
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
 // Text decoded per write when a chunk is one run of alphabet characters: a multiple of four
 // characters, so that each slice decodes on its own to its share of the bytes.
 constexpr std::size_t kSliceText = std::size_t{128} << 10;
 
 // Decodes `run` (alphabet characters only) slice by slice through `buffer`, which holds the
-// bytes of one slice, and appends each to `fd`; the bytes written in all.
-std::expected<std::size_t, std::string> write_slices(int fd, std::string_view run,
+// bytes of one slice, and appends each to `file`; the bytes written in all.
+std::expected<std::size_t, std::string> write_slices(const OpenFile& file, std::string_view run,
                                                      unsigned char* buffer) {
   std::size_t total = 0;
   for (std::size_t at = 0; at < run.size(); at += kSliceText) {
     const auto size = decode_base64(run.substr(at, kSliceText), buffer);
     if (!size) return std::unexpected("bad base64");  // never: the run holds the alphabet only
-    if (auto written = write_all(fd, buffer, *size); !written)
+    if (auto written = file.write_all(buffer, *size); !written)
       return std::unexpected(std::move(written.error()));
     total += *size;
   }
@@ -65,10 +46,13 @@ webshell::CommandResult orlix_update_begin(UpdateSlot& slot, const std::string& 
   auto directory = DownloadDirectory::create();
   if (!directory) return std::unexpected(std::move(directory.error()));
   // Created or emptied, and closed again at once.
-  if (auto file = open_in(*directory, name, O_WRONLY | O_CREAT | O_TRUNC); !file)
+  // The cleaned name is UTF-8; a path made from a narrow string would read it in the ANSI
+  // code page on Windows.
+  const std::filesystem::path file_name(std::u8string(name.begin(), name.end()));
+  if (auto file = open_in(*directory, file_name, OpenFor::create_empty); !file)
     return std::unexpected(std::move(file.error()));
 
-  auto path = directory->path() / name;
+  auto path = directory->path() / file_name;
   auto replaced = slot.with_lock([&](UpdateRecord& record) {
     record.path = path;
     record.total = total;
@@ -105,12 +89,12 @@ webshell::CommandResult orlix_update_chunk(const webshell::AppHandle& app, Updat
     if (!record.path) return std::unexpected("no download in progress");
     auto directory = DownloadDirectory::open(record.path->parent_path());
     if (!directory) return std::unexpected(std::move(directory.error()));
-    auto file = open_in(*directory, record.path->filename(), O_WRONLY | O_APPEND);
+    auto file = open_in(*directory, record.path->filename(), OpenFor::append);
     if (!file) return std::unexpected(std::move(file.error()));
     std::expected<std::size_t, std::string> written = decoded;
     if (one_run)
-      written = write_slices(file->fd(), text, bytes.get());
-    else if (auto all = write_all(file->fd(), bytes.get(), decoded); !all)
+      written = write_slices(*file, text, bytes.get());
+    else if (auto all = file->write_all(bytes.get(), decoded); !all)
       written = std::unexpected(std::move(all.error()));
     if (!written) return std::unexpected(std::move(written.error()));
     record.received += *written;

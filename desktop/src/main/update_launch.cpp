@@ -1,10 +1,7 @@
-// orlix_update_install: the launch half of the installer hand-off, on POSIX systems. The
-// command line comes from installer_launch.h; a download marked executable gets mode 0700, and
-// without a system that runs the file the start fails with the system error text.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// orlix_update_install: the launch half of the installer hand-off. The command line comes
+// from installer_launch.h in the conventions of the system built for; on POSIX systems a
+// download marked executable gets mode 0700, and without a system that runs the file the
+// start fails with the system error text.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +22,16 @@ namespace {
 
 constexpr auto kExitDelay = std::chrono::milliseconds(900);
 
+#ifdef _WIN32
+constexpr LaunchSystem kLaunchSystem = LaunchSystem::windows;
+// The command line is UTF-8 and the process starter makes UTF-16 of it again.
+std::string launch_text(const std::filesystem::path& path) { return path_text(path); }
+#else
+constexpr LaunchSystem kLaunchSystem = LaunchSystem::posix;
+// The path's own bytes, whatever their encoding: the program gets the file it was given.
+std::string launch_text(const std::filesystem::path& path) { return path.native(); }
+#endif
+
 // The download as it stands on disk, opened inside the checked download directory: its size,
 // or nullopt when it cannot be opened or sized (or is not a plain file).
 struct Download {
@@ -36,11 +43,11 @@ std::expected<std::optional<Download>, std::string> open_download(
     const std::filesystem::path& path) {
   auto directory = DownloadDirectory::open(path.parent_path());
   if (!directory) return std::unexpected(std::move(directory.error()));
-  auto file = open_in(*directory, path.filename(), O_RDONLY);
+  auto file = open_in(*directory, path.filename(), OpenFor::read);
   if (!file) return std::nullopt;
-  struct stat info {};
-  if (::fstat(file->fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return Download{std::move(*file), static_cast<std::uint64_t>(info.st_size)};
+  const auto size = file->regular_size();
+  if (!size) return std::nullopt;
+  return Download{std::move(*file), *size};
 }
 
 // After a started installer: the shell goes away about 900 ms later, through the event loop
@@ -83,9 +90,11 @@ webshell::CommandResult orlix_update_install(const webshell::AppHandle& app, Upd
     return std::unexpected("size mismatch");
 
   const InstallerLaunch launch =
-      installer_launch(path.native(), path.filename().native(), LaunchSystem::posix);
-  if (launch.mark_executable && ::fchmod((*download)->file.fd(), 0700) != 0)
-    return std::unexpected(system_error_text(errno));
+      installer_launch(launch_text(path), launch_text(path.filename()), kLaunchSystem);
+  if (launch.mark_executable) {
+    if (auto marked = (*download)->file.mark_executable(); !marked)
+      return std::unexpected(std::move(marked.error()));
+  }
   download->reset();
 
   auto pid = start_process(launch.argv, Streams::null_device, launch.search_path);

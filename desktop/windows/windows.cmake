@@ -1,19 +1,5 @@
-# orlix-writing.exe for Windows (x86-64, GUI subsystem, static), its resources, and the part of
-# the shell's core that needs only the standard library (orlix_portable_core), which the Windows
-# tests share. Included through cmake/WindowsBuild.cmake.
-set(_main ${PROJECT_SOURCE_DIR}/desktop/src/main)
-
-add_library(orlix_portable_core STATIC
-  ${_main}/base64.cpp
-  ${_main}/fatal_stop.cpp
-  ${_main}/installer_launch.cpp
-  ${_main}/installer_name.cpp
-  ${_main}/lossy_utf8.cpp
-  ${_main}/panel_address.cpp
-  ${_main}/speech_arguments.cpp)
-target_include_directories(orlix_portable_core PUBLIC ${_main}
-                                                      ${PROJECT_SOURCE_DIR}/webshell/include)
-target_link_libraries(orlix_portable_core PUBLIC webshell_url_parser PRIVATE orlix_warnings)
+# orlix-writing.exe for Windows (x86-64, GUI subsystem, static), its icon group and resources,
+# and the default window icon of orlix_shell. Included from desktop/CMakeLists.txt on Windows.
 
 # The icon group's images, rendered from the emblem as desktop/icons/icons.cmake renders them
 # for Linux, and packed into icon.ico in the group's order with their PNG bytes unchanged.
@@ -43,15 +29,28 @@ add_custom_command(
 
 # The resource script, with the product's name, maker and version of this build.
 set(ORLIX_RC_ICON ${_ico})
-set(ORLIX_RC_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/orlix-writing.manifest)
+set(ORLIX_RC_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/orlix-writing.manifest)
 set(ORLIX_RC_VERSION_COMMAS
     "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
 set(ORLIX_WINDOWS_RC ${CMAKE_CURRENT_BINARY_DIR}/orlix-writing.rc CACHE INTERNAL
     "The resource script of the Windows executables")
 set(ORLIX_WINDOWS_RC_INPUTS "${_ico};${ORLIX_RC_MANIFEST}" CACHE INTERNAL
     "The files that the resource script compiles in")
-configure_file(orlix-writing.rc.in ${ORLIX_WINDOWS_RC} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/orlix-writing.rc.in ${ORLIX_WINDOWS_RC} @ONLY)
 add_custom_target(orlix_windows_icons DEPENDS ${_ico})
+
+# The default window icon: the group's 32 x 32 image in straight RGBA, as on Linux.
+include(HostTools)
+orlix_host_tool(_icon_rgba_tool orlix_icon_rgba ${PROJECT_SOURCE_DIR}/tools/icon_rgba/icon_rgba.cpp
+                -lpng)
+set(_icon_rgba ${ORLIX_WINDOWS_ICON_DIR}/32x32.rgba)
+add_custom_command(
+  OUTPUT ${_icon_rgba}
+  COMMAND ${_icon_rgba_tool} ${ORLIX_WINDOWS_ICON_DIR}/32.png 32 32 ${_icon_rgba}
+  DEPENDS ${_icon_rgba_tool} ${ORLIX_WINDOWS_ICON_DIR}/32.png
+  COMMENT "Decoding the 32x32 icon into RGBA"
+  VERBATIM)
+orlix_embed(orlix_shell orlix::kDefaultIconRgba ${_icon_rgba})
 
 # orlix_add_windows_shell(<target> <panel-address>): the Windows executable with its resources
 # and the given panel address. orlix-writing carries the build's ORLIX_PANEL_URL; tests build
@@ -70,7 +69,12 @@ function(orlix_add_windows_shell target panel_address)
   target_compile_options(${target} PRIVATE -municode)
   target_link_options(${target} PRIVATE -municode)
   target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-s>)  # no symbols in a release
-  target_link_libraries(${target} PRIVATE orlix_portable_core webshell_win orlix_warnings)
+  target_link_libraries(${target} PRIVATE orlix_shell orlix_warnings)
+  # The WebView2 loader, which the program loads from its own folder (web_view_environment.h).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ORLIX_WEBVIEW2_LOADER}
+            $<TARGET_FILE_DIR:${target}>/WebView2Loader.dll
+    VERBATIM)
 endfunction()
 
 # The executable that the installer packs: <build>/desktop/orlix-writing.exe.
