@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 // later call a short wait, not seconds each.
 constexpr std::chrono::milliseconds kWaitLimit = 3s;
 constexpr std::chrono::milliseconds kWaitLimitAfterTimeOut = 500ms;
+// After a cancel step timed out, cancel steps are not started for this long (they count as
+// steps that failed to start, whose outcome is ignored anyway): a burst of requests against a
+// hung speech program then answers at the pace of the probe, not of one time-out per request.
+constexpr auto kCancelRest = 5s;
 // spd-say hands its text to the speech service and exits at once; one still running this long
 // after it started, once a later cancel step has ended, is stuck.
 constexpr auto kStuckSpeaker = 1s;
@@ -169,32 +173,45 @@ SpeechThread& speech_thread() {
   return thread;
 }
 
+// One kind of step that the speech commands wait for: its current limit, and until when it
+// rests after a time-out (never, when `rest` is zero).
+struct Step {
+  std::chrono::milliseconds limit = kWaitLimit;
+  Clock::duration rest = Clock::duration::zero();
+  Clock::time_point resting_until = {};
+};
+
 // Starts a program that the speech commands wait for, in a process group of its own, and waits
-// within the step's limit; a time-out ends the group and shortens the step's next limit.
+// within the step's limit; a time-out ends the group, shortens the step's next limit and lets
+// the step rest. A resting step starts nothing and answers an error.
 std::expected<int, std::string> run_bounded(const std::vector<std::string>& argv,
-                                            Streams streams, std::chrono::milliseconds& limit) {
+                                            Streams streams, Step& step) {
+  if (Clock::now() < step.resting_until)
+    return std::unexpected(std::string("not started: it timed out a moment ago"));
   const auto pid = start_process(argv, streams, /*search_path=*/true, Group::own);
   if (!pid) return std::unexpected(pid.error());
-  auto status = wait_process_for(*pid, limit, &speech_thread().giving_up());
-  limit = status || status.error().find("timed out") == std::string::npos ? kWaitLimit
-                                                                          : kWaitLimitAfterTimeOut;
+  auto status = wait_process_for(*pid, step.limit, &speech_thread().giving_up());
+  const bool timed_out = !status && status.error().starts_with("timed out");
+  step.limit = timed_out ? kWaitLimitAfterTimeOut : kWaitLimit;
+  if (timed_out) step.resting_until = Clock::now() + step.rest;
   return status;
 }
 
-std::chrono::milliseconds probe_limit = kWaitLimit;
-std::chrono::milliseconds cancel_limit = kWaitLimit;
+Step probe_step;
+Step cancel_step{kWaitLimit, kCancelRest};
 
 // Asks `which` whether spd-say can be found. A start or wait failure, a time-out included,
 // reads as "no".
 bool tts_backend() {
-  const auto status = run_bounded(probe_command(), Streams::null_device, probe_limit);
+  const auto status = run_bounded(probe_command(), Streams::null_device, probe_step);
   return status && *status == 0;
 }
 
 // Silences current speech and waits for spd-say to finish doing so; its outcome is ignored.
-// Speakers from earlier requests that are still running after it are stuck and are ended.
+// Speakers from earlier requests that are still running after it are stuck and are ended
+// (also while the step rests, so a hung speech program leaves no growing heap of speakers).
 void cancel_speech() {
-  (void)run_bounded(cancel_command(), Streams::inherit, cancel_limit);
+  (void)run_bounded(cancel_command(), Streams::inherit, cancel_step);
   speech_thread().speakers().end_older_than(Clock::now() - kStuckSpeaker);
 }
 

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import DEFAULT_PANEL, ShellTestCase, js, script_page
+from harness import DEFAULT_PANEL, ShellTestCase, js, procs, script_page
 from harness.waits import scaled, wait_for
 
 # Keystrokes sent while the speech work is queued, and the bound asserted on each one's delay
@@ -47,28 +47,13 @@ CALLS_PAGE = KEY_LOG + """
     calls.push(E2E.invoke("tts_stop", {}));
   }
   calls.forEach((call, i) => call.then(() => order.push(i)));
-  await E2E.report("posted", Date.now());
+  const posted = Date.now();
+  await E2E.report("posted", posted);
   const answers = await Promise.all(calls);
+  const answered = Date.now() - posted;
   await E2E.gate("keys-sent");
-  await E2E.report("calls", {answers, order, keys});
+  await E2E.report("calls", {answers, order, keys, answered});
 """
-
-
-def shell_children(pid):
-    """Pids of the processes (zombies included) whose parent is `pid`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        rest = stat[stat.rfind(b")") + 2:].split()
-        if int(rest[1]) == pid:
-            found.append(int(entry))
-    return found
 
 
 def recorder_processes(bin_dir):
@@ -111,7 +96,7 @@ class SpeechLoadTest(ShellTestCase):
     def exit_leaves_nothing(self, shell, wid):
         bin_dir = self.recorders.bin_dir
         self.assertEqual(self.close_and_wait(shell, wid, timeout=30), 0)
-        self.assertEqual(shell_children(shell.pid), [])
+        self.assertEqual(procs.children(shell.pid, zombies=True), [])
         # A forking program's child ends by itself after a few seconds; nothing else may stay.
         wait_for(lambda: not recorder_processes(bin_dir), 15,
                  lambda: f"recorded programs still running: {recorder_processes(bin_dir)}")
@@ -127,7 +112,7 @@ class SpeechLoadTest(ShellTestCase):
         self.assertGreater(len(self.recorders.runs("spd-say")), 0)
         self.exit_leaves_nothing(shell, wid)
 
-    def hanging_speech_program(self, mode, pairs=8):
+    def hanging_speech_program(self, mode, hangs, pairs=40):
         self.site.add(DEFAULT_PANEL, script_page(CALLS_PAGE % {"pairs": pairs}))
         shell = self.start_shell(env={"ORLIX_FAKE_HANG_SPD_SAY": mode})
         wid = shell.window()
@@ -139,19 +124,27 @@ class SpeechLoadTest(ShellTestCase):
                          [{"ok": True, "value": True}] + [{"ok": True, "value": None}] * (2 * pairs))
         self.assertEqual(report["order"], list(range(2 * pairs + 1)), "answers in order")
         self.check_key_delays(sent, report["keys"], f"spd-say {mode}")
+        print(f"[figure] spd-say {mode}: {2 * pairs + 1} calls answered in "
+              f"{report['answered']} ms")
         cancels = [argv for _, argv in self.recorders.runs("spd-say") if argv == ["-C"]]
-        self.assertEqual(len(cancels), 2 * pairs)
+        if hangs:
+            # The first cancel step times out; the ones soon after it are not started at all.
+            self.assertGreaterEqual(len(cancels), 1)
+            self.assertLess(len(cancels), 2 * pairs)
+        else:
+            self.assertEqual(len(cancels), 2 * pairs)
         self.exit_leaves_nothing(shell, wid)
 
     # One session each: a fresh record log, gate and report list per kind of program.
     def test_speech_program_that_never_exits(self):
-        self.hanging_speech_program("forever")
+        self.hanging_speech_program("forever", hangs=True)
 
     def test_speech_program_that_only_sigkill_ends(self):
-        self.hanging_speech_program("term-proof")
+        self.hanging_speech_program("term-proof", hangs=True)
 
     def test_speech_program_that_forks_and_exits(self):
-        self.hanging_speech_program("fork")
+        self.hanging_speech_program("fork", hangs=False)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
