@@ -5,7 +5,9 @@ the window scenarios (tests/e2e/harness).
 The page first makes N calls that emit an event nobody listens to (the cost of the calls
 alone), then listens and makes N calls that each deliver one event to it. Prints the web
 process's anonymous resident memory (RssAnon: its heaps, not the library code it maps) when
-idle, after each phase, and a minute after the last event (target: within 10 MB of idle).
+idle, after each phase and a settling time after each phase (a minute: the events' target is
+to leave the process within 10 MB of where it started). What the calls alone leave is shown
+apart, so that the events' own share can be read.
 
   bench_event_memory.py [--shell PATH] [--events 100000] [--settle 60]
 """
@@ -92,6 +94,8 @@ def main():
         session.site.wait_report("calls", timeout=1800)
         calls_seconds = time.monotonic() - started
         after_calls = rss_anon_kib(web)
+        time.sleep(options.settle)
+        calls_settled = rss_anon_kib(web)
         started = time.monotonic()
         session.site.open_gate("calls")
         heard = session.site.wait_report("heard", timeout=1800).value
@@ -106,10 +110,13 @@ def main():
     print(f"  idle                                {mib(idle):8.1f} MiB")
     print(f"  after {n} calls, no listener   {mib(after_calls):8.1f} MiB  "
           f"({mib(after_calls - idle):+.1f}, {calls_seconds:.1f} s)")
+    print(f"  {options.settle:.0f} s later                          {mib(calls_settled):8.1f} MiB  "
+          f"({mib(calls_settled - idle):+.1f} over idle)")
     print(f"  after {n} delivered events     {mib(after_events):8.1f} MiB  "
-          f"({mib(after_events - idle):+.1f}, {events_seconds:.1f} s, {heard} heard)")
+          f"({mib(after_events - calls_settled):+.1f}, {events_seconds:.1f} s, {heard} heard)")
     print(f"  {options.settle:.0f} s later                          {mib(settled):8.1f} MiB  "
-          f"({mib(settled - idle):+.1f} over idle; target within 10 MB)")
+          f"({mib(settled - idle):+.1f} over idle, {mib(settled - calls_settled):+.1f} over the "
+          f"calls alone; target within 10 MB)")
     return 0 if heard == n else 1
 
 
