@@ -11,9 +11,14 @@ seconds of sleep before exiting make that visible).
 `which NAME` succeeds exactly when NAME is an executable in this program's own directory, so a
 test decides what exists by what it puts there. Other programs exit with
 ORLIX_FAKE_STATUS_<NAME> (default 0); NAME is upper case with "-" and "." as "_".
+
+ORLIX_FAKE_HANG_<NAME> makes a program misbehave after its start record: "forever" never exits,
+"term-proof" never exits and ignores SIGTERM (only SIGKILL ends it), "fork" starts a child that
+keeps the standard streams open for ORLIX_FAKE_CHILD_SECONDS (default 3) and exits at once.
 """
 import json
 import os
+import signal
 import sys
 import time
 
@@ -49,6 +54,15 @@ def main():
             print(os.path.join(here, argv[0]))
     else:
         status = int(os.environ.get(f"ORLIX_FAKE_STATUS_{key}", "0"))
+    hang = os.environ.get(f"ORLIX_FAKE_HANG_{key}", "")
+    if hang == "term-proof":
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    if hang in ("forever", "term-proof"):
+        while True:
+            time.sleep(3600)
+    if hang == "fork" and os.fork() == 0:
+        time.sleep(float(os.environ.get("ORLIX_FAKE_CHILD_SECONDS", "3")))
+        os._exit(0)
     delay = float(os.environ.get(f"ORLIX_FAKE_SLEEP_{key}", "0"))
     if delay > 0:
         time.sleep(delay)

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "child_processes.h"
-#include "process.h"
+#include "child_process.h"
 #include "speech.h"
 #include "speech_arguments.h"
 

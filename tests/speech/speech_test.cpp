@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_processes.h"
-#include "process.h"
+#include "child_process.h"
 
 namespace orlix {
 namespace {
@@ -371,6 +371,53 @@ TEST_F(SpeechCommands, AvailabilityIsRememberedWhenAbsent) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A cancel step that never ends is ended after its time limit (SIGKILL, so also a program that
+// ignores SIGTERM) and reaped; the call answers as for a failed step. The cancel steps right
+// after it are not started at all, while the probe and the speech still run. In a child
+// process each, as the time-out's effect lasts a few seconds.
+class HungCancelStep : public SpeechCommands {
+ protected:
+  bool run_case(const char* mode) {
+    setenv("ORLIX_FAKE_HANG_SPD_SAY", mode, 1);
+    const auto started = std::chrono::steady_clock::now();
+    bool ok = tts_stop() == webshell::CommandResult(json(nullptr));
+    ok = ok && std::chrono::steady_clock::now() - started < 10s;
+    ok = ok && children().empty();  // the hung cancel step is gone, not only abandoned
+    ok = ok && tts_stop() == webshell::CommandResult(json(nullptr));
+    unsetenv("ORLIX_FAKE_HANG_SPD_SAY");
+    ok = ok && tts_speak("hi", std::nullopt, 1.0F).has_value();
+    const std::vector<Argv> expected{
+        kProbe, kCancel, kProbe, kProbe, {"spd-say", "-r", "0", "--", "hi"}};
+    // The killed step records no exit: wait for the speech's own exit and reaping only.
+    ok = ok && iterate_until([&] {
+           return starts().size() == expected.size() &&
+                  runs().size() == 2 * expected.size() - 1 && children().empty();
+         });
+    std::vector<Argv> seen;
+    for (const auto& r : starts()) {
+      Argv argv{r["prog"].get<std::string>()};
+      for (const auto& a : r["argv"]) argv.push_back(a.get<std::string>());
+      seen.push_back(argv);
+    }
+    return ok && seen == expected;
+  }
+};
+
+TEST_F(HungCancelStep, IsEndedAndTheNextOnesAreSkipped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* mode : {"forever", "term-proof"}) {
+    SCOPED_TRACE(mode);
+    clear_runs();
+    EXPECT_EXIT(
+        {
+          const bool ok = run_case(mode);
+          fs::remove_all(root_);
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A released process that has already exited when it is released is still reaped.

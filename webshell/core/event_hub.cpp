@@ -61,7 +61,11 @@ void EventHub::emit(std::string_view event, std::string_view payload_json,
   for (const auto& l : listeners_)
     if (l.event == event && (!target || l.webview == *target)) receivers.push_back(l);
   for (const auto& l : receivers) {
-    if (!platform_.run_script(l.webview, delivery_script(l.handler_id, event, payload_json)))
+    std::optional<bool> delivered =
+        platform_.deliver_event(l.webview, l.handler_id, event, payload_json);
+    if (!delivered)
+      delivered = platform_.run_script(l.webview, delivery_script(l.handler_id, event, payload_json));
+    if (!*delivered)
       forget_webview(l.webview);
   }
 }

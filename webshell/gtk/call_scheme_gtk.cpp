@@ -348,39 +348,57 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
   g_object_unref(task);
 }
 
+void CallBridge::answer_call(Call& call, Host::Answer answer) {
+  unsigned status = answer.status;
+  bool json = false;
+  std::string body;
+  try {
+    if (answer.value.is_string()) {
+      // The reply is the value itself. The arguments are let go once it is on its way:
+      // releasing a large body takes a while, and the page need not wait for it.
+      body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
+      if (status == 200) status = kStringValueStatus;
+    } else {
+      call.args.reset();  // done with before the reply text is built beside the value
+      json = true;
+      body = json_text(answer.value);
+    }
+  } catch (...) {
+    status = 500;
+    json = false;
+    body = "the command failed unexpectedly";
+  }
+  finish_call(call.request, status, json, std::move(body), call.origin);
+  call.args.reset();
+}
+
 void CallBridge::answer_ready_calls() {
   if (answering_) return;  // a command body that spins the loop: the outer pass continues
   answering_ = true;
   while (!queue_.empty() && queue_.front()->ready) {
     std::shared_ptr<Call> call = queue_.front();
     queue_.pop_front();
-    unsigned status = 400;
-    bool json = false;
-    std::string body;
-    try {
-      if (call->read_error || !call->args) {
-        body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
-      } else {
-        auto answer = host_.run(call->command, call->label, *call->args);
-        status = answer.status;
-        if (answer.value.is_string()) {
-          // The reply is the value itself. The arguments are let go once it is on its way:
-          // releasing a large body takes a while, and the page need not wait for it.
-          body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
-          if (status == 200) status = kStringValueStatus;
-        } else {
-          call->args.reset();  // done with before the reply text is built beside the value
-          json = true;
-          body = json_text(answer.value);
-        }
-      }
-    } catch (...) {
-      status = 500;
-      json = false;
-      body = "the command failed unexpectedly";
+    if (call->read_error || !call->args) {
+      finish_call(call->request, 400, false,
+                  valid_utf8(call->read_error.value_or("the call's arguments were lost")),
+                  call->origin);
+      continue;
     }
-    finish_call(call->request, status, json, std::move(body), call->origin);
-    call->args.reset();
+    try {
+      // The call (its request and origin) stays alive until a later answer has gone out.
+      auto answer = host_.run_deferrable(call->command, call->label, *call->args,
+                                         [call](Host::Answer later) mutable {
+                                           answer_call(*call, std::move(later));
+                                         });
+      if (answer.later) {
+        call->args.reset();
+        continue;
+      }
+      answer_call(*call, std::move(answer));
+    } catch (...) {
+      finish_call(call->request, 500, false, "the command failed unexpectedly", call->origin);
+      call->args.reset();
+    }
   }
   answering_ = false;
 }

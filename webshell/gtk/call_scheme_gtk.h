@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,8 +64,18 @@ class CallBridge {
     struct Answer {
       unsigned status;
       nlohmann::json value;
+      bool later = false;  // the answer comes through `later` instead (see run_deferrable)
     };
     virtual Answer run(std::string_view command, std::string_view label, Args& args) = 0;
+    // Like run, but the command may answer after it returned: it then returns an Answer with
+    // `later` set and calls `later` once, on the UI thread. The bridge goes on with the next
+    // calls meanwhile. By default the call is answered at once.
+    using LaterAnswer = std::function<void(Answer)>;
+    virtual Answer run_deferrable(std::string_view command, std::string_view label, Args& args,
+                                  LaterAnswer later) {
+      (void)later;
+      return run(command, label, args);
+    }
   };
 
   explicit CallBridge(Host& host) : host_(host) {}
@@ -80,6 +91,7 @@ class CallBridge {
               const char* origin);
   void read_body(const std::shared_ptr<Call>& call, GInputStream* body);
   void answer_ready_calls();
+  static void answer_call(Call& call, Host::Answer answer);
 
   Host& host_;
   std::deque<std::shared_ptr<Call>> queue_;  // granted calls, in arrival order

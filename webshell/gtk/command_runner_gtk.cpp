@@ -1,6 +1,10 @@
 // Dispatch of one granted call and the JSON text of its answer.
 #include "gtk/command_runner_gtk.h"
 
+#include <atomic>
+#include <memory>
+#include <utility>
+
 #include "gtk/application_gtk.h"
 
 namespace webshell::gtk {
@@ -14,10 +18,54 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
   return std::nullopt;
 }
 
+namespace {
+
+CallBridge::Host::Answer answer_of(CommandResult result) {
+  if (!result) return {400, std::move(result.error())};
+  return {200, std::move(*result)};
+}
+
+// A later answer, carried to the UI thread.
+struct LaterResult {
+  CallBridge::Host::LaterAnswer later;
+  CommandResult result;
+};
+
+}  // namespace
+
 CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::string_view label,
                                             Args& args) {
+  return run_deferrable(command, label, args, nullptr);
+}
+
+CallBridge::Host::Answer CommandRunner::run_deferrable(std::string_view command,
+                                                       std::string_view label, Args& args,
+                                                       LaterAnswer later) {
   const AppHandle handle(app_.backend);
-  const Invocation call{command, args, handle, label, label};
+  Invocation call{command, args, handle, label, label};
+  bool deferred = false;
+  if (later && !command.starts_with("plugin:")) {
+    call.answer_later = [&deferred, &later]() -> Responder {
+      deferred = true;
+      auto shared = std::make_shared<LaterAnswer>(std::move(later));
+      auto once = std::make_shared<std::atomic<bool>>(false);
+      return [shared, once](CommandResult result) {
+        if (once->exchange(true)) return;
+        auto* carried = new LaterResult{*shared, std::move(result)};
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+              auto* r = static_cast<LaterResult*>(data);
+              try {
+                r->later(answer_of(std::move(r->result)));
+              } catch (...) {  // nothing may escape into GLib
+              }
+              return G_SOURCE_REMOVE;
+            },
+            carried, [](gpointer data) { delete static_cast<LaterResult*>(data); });
+      };
+    };
+  }
   std::optional<CommandResult> result;
   if (command.starts_with("plugin:")) {
     modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
@@ -26,8 +74,8 @@ CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::strin
     result = app_.handler(call);
   }
   if (!result) return {404, bridge_error::not_found(command)};
-  if (!*result) return {400, std::move(result->error())};
-  return {200, std::move(**result)};
+  if (deferred) return {200, nullptr, true};
+  return answer_of(std::move(*result));
 }
 
 }  // namespace webshell::gtk

@@ -193,6 +193,38 @@ bool PlatformGtk::run_script(std::string_view webview_label, std::string script)
   return true;
 }
 
+std::optional<bool> PlatformGtk::deliver_event(std::string_view webview_label,
+                                               std::uint64_t handler_id, std::string_view event,
+                                               std::string_view payload_json) {
+  // GVariant strings must be valid UTF-8; anything else takes the script path, which replaces
+  // what is not.
+  if (!g_utf8_validate_len(event.data(), event.size(), nullptr) ||
+      !g_utf8_validate_len(payload_json.data(), payload_json.size(), nullptr) ||
+      event.find('\0') != std::string_view::npos ||
+      payload_json.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  WindowEntry* entry = find(webview_label);
+  if (!entry) return false;
+  // One function body for every event, the values passed as arguments: the engine compiles it
+  // once and keeps nothing per event. A script text made for each event (its values written
+  // into it) is compiled and kept by the engine's code cache, event after event.
+  static constexpr std::string_view kBody =
+      "const s = window.__WEBSHELL__; if (s && s.__deliver) s.__deliver(h, e, p);";
+  const std::string event_text(event);
+  const std::string payload_text(payload_json);
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  // A double carries handler ids exactly up to 2^53, far beyond what a page ever counts to.
+  g_variant_builder_add(&arguments, "{sv}", "h",
+                        g_variant_new_double(static_cast<double>(handler_id)));
+  g_variant_builder_add(&arguments, "{sv}", "e", g_variant_new_string(event_text.c_str()));
+  g_variant_builder_add(&arguments, "{sv}", "p", g_variant_new_string(payload_text.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      entry->webview, kBody.data(), static_cast<gssize>(kBody.size()),
+      g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
 modules::NativeUi PlatformGtk::native_ui() {
   return native_ui_gtk([this](std::string_view label) -> GtkWindow* {
     WindowEntry* entry = find(label);

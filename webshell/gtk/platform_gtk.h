@@ -25,6 +25,9 @@ class PlatformGtk : public modules::Platform {
   bool toggle_maximize(std::string_view window_label) override;
   bool toggle_devtools(std::string_view webview_label) override;
   bool run_script(std::string_view webview_label, std::string script) override;
+  std::optional<bool> deliver_event(std::string_view webview_label, std::uint64_t handler_id,
+                                    std::string_view event,
+                                    std::string_view payload_json) override;
   modules::NativeUi native_ui() override;  // native_ui_gtk.h
 
  private:

@@ -1,10 +1,15 @@
 // Trust for the test certificate: per host named in the certificate up front, and for any
-// other host the first time a load fails on exactly that certificate.
+// other host the first time a load fails on exactly that certificate. The engine's network
+// process holds that trust, so it is given again to each network process that replaces one.
 #include "gtk/test_certificate_gtk.h"
 
 #if defined(WEBSHELL_TEST_CERT_ENABLED)
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "gtk/network_process_gtk.h"
 
 namespace webshell::gtk {
 
@@ -21,6 +26,19 @@ GTlsCertificate* test_certificate() {
   return certificate;
 }
 
+// The hosts trusted so far, in the order they were; UI thread.
+std::vector<std::string>& trusted_hosts() {
+  static std::vector<std::string> hosts;
+  return hosts;
+}
+
+void trust_for_host(WebKitWebContext* context, GTlsCertificate* certificate,
+                    const std::string& host) {
+  auto& hosts = trusted_hosts();
+  if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+}
+
 gboolean on_tls_error(WebKitWebView* webview, gchar* failing_uri, GTlsCertificate* certificate,
                       GTlsCertificateFlags, gpointer) {
   GTlsCertificate* trusted = test_certificate();
@@ -30,8 +48,7 @@ gboolean on_tls_error(WebKitWebView* webview, gchar* failing_uri, GTlsCertificat
   const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   g_uri_unref(uri);
   if (host.empty()) return FALSE;
-  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(webview),
-                                                    certificate, host.c_str());
+  trust_for_host(webkit_web_view_get_context(webview), certificate, host);
   webkit_web_view_load_uri(webview, failing_uri);
   return TRUE;
 }
@@ -46,19 +63,25 @@ void trust_test_certificate(WebKitWebContext* context) {
       auto* name = static_cast<GBytes*>(g_ptr_array_index(names, i));
       gsize size = 0;
       const auto* data = static_cast<const char*>(g_bytes_get_data(name, &size));
-      const std::string host(data, size);
-      webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+      trust_for_host(context, certificate, std::string(data, size));
     }
     g_ptr_array_unref(names);
   }
   if (GPtrArray* addresses = g_tls_certificate_get_ip_addresses(certificate)) {
     for (guint i = 0; i < addresses->len; ++i) {
       gchar* text = g_inet_address_to_string(G_INET_ADDRESS(g_ptr_array_index(addresses, i)));
-      webkit_web_context_allow_tls_certificate_for_host(context, certificate, text);
+      trust_for_host(context, certificate, text);
       g_free(text);
     }
     g_ptr_array_unref(addresses);
   }
+  // A new network process starts without it: without this, every https load of a page that
+  // is already open fails until something navigates the main frame again.
+  g_object_ref(context);
+  watch_network_process([context, certificate] {
+    for (const auto& host : trusted_hosts())
+      webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+  });
 }
 
 void retry_with_test_certificate(WebKitWebView* webview) {

@@ -12,7 +12,8 @@ namespace webshell::gtk {
 
 extern const std::string_view kTestCertificatePem;  // embedded by the build
 
-// Trusts the certificate for each DNS name and address it names.
+// Trusts the certificate for each DNS name and address it names, and tells every network
+// process that replaces an ended one of all the hosts trusted so far.
 void trust_test_certificate(WebKitWebContext* context);
 // A load that fails only because of that certificate is allowed for its host and retried.
 void retry_with_test_certificate(WebKitWebView* webview);

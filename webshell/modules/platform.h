@@ -3,6 +3,7 @@
 // use a recording stand-in. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,20 @@ class Platform {
   virtual bool toggle_devtools(std::string_view webview_label) = 0;
   // Runs `script` in the top-level document of the web view; false when no such web view.
   virtual bool run_script(std::string_view webview_label, std::string script) = 0;
+  // Hands one event to the script bundle's delivery function in the web view's top-level
+  // document, for the page's handler `handler_id`: true when handed over, false when no such
+  // web view, nullopt when the backend has no way of its own (the caller then runs a script
+  // made for the event). A backend that can pass values to a fixed function does so, so that
+  // the engine compiles and keeps no script text per event.
+  virtual std::optional<bool> deliver_event(std::string_view webview_label,
+                                            std::uint64_t handler_id, std::string_view event,
+                                            std::string_view payload_json) {
+    (void)webview_label;
+    (void)handler_id;
+    (void)event;
+    (void)payload_json;
+    return std::nullopt;
+  }
   // Image decoding, menus and tray icons, where the backend has them.
   virtual NativeUi native_ui() { return {}; }
 };

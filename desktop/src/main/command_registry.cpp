@@ -168,9 +168,32 @@ struct Command {
   CommandRunner run;
 };
 
+// The speech bodies wait for outside programs: where the bridge lets a call answer later, they
+// run on the speech thread, one after another in the order the calls came, and each answers
+// when its body is done. Arguments are decoded before, on the calling thread.
+CommandResult on_speech_thread(const Invocation& call, std::function<CommandResult()> body) {
+  if (!call.answer_later) return body();
+  webshell::Responder respond = call.answer_later();
+  run_speech_job([body = std::move(body), respond = std::move(respond)] {
+    CommandResult result;
+    try {
+      result = body();
+    } catch (const std::exception& e) {
+      result = CommandResult(std::unexpect, std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+      result = CommandResult(std::unexpect, std::string("unexpected failure"));
+    }
+    respond(std::move(result));
+  });
+  return nlohmann::json(nullptr);  // not used: the responder answers
+}
+
 std::array<Command, 6> command_table(std::shared_ptr<const CommandBodies> bodies) {
   return {{
-      {"tts_available", [bodies](const Invocation&) { return bodies->tts_available(); }},
+      {"tts_available",
+       [bodies](const Invocation& call) {
+         return on_speech_thread(call, [bodies] { return bodies->tts_available(); });
+       }},
       {"tts_speak",
        [bodies](const Invocation& call) -> CommandResult {
          const ArgumentReader args(call);
@@ -180,9 +203,15 @@ std::array<Command, 6> command_table(std::shared_ptr<const CommandBodies> bodies
          if (!lang) return std::unexpected(lang.error());
          auto rate = args.number_as_float("rate", 1.0F);
          if (!rate) return std::unexpected(rate.error());
-         return bodies->tts_speak(*text, *lang, *rate);
+         return on_speech_thread(
+             call, [bodies, text = std::move(*text), lang = std::move(*lang), rate = *rate] {
+               return bodies->tts_speak(text, lang, rate);
+             });
        }},
-      {"tts_stop", [bodies](const Invocation&) { return bodies->tts_stop(); }},
+      {"tts_stop",
+       [bodies](const Invocation& call) {
+         return on_speech_thread(call, [bodies] { return bodies->tts_stop(); });
+       }},
       {"orlix_update_begin",
        [bodies](const Invocation& call) -> CommandResult {
          const ArgumentReader args(call);

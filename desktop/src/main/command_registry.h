@@ -1,6 +1,7 @@
 // The command registry: the shell's six commands by their exact names, the decoding of their
 // arguments in declaration order, and the hand-off to their bodies. The handler runs on the UI
-// thread, one page call at a time, and never lets an exception out.
+// thread, one page call at a time, and never lets an exception out; where the bridge allows a
+// later answer, the speech bodies run on the speech thread instead (speech.h).
 #pragma once
 
 #include <cstdint>

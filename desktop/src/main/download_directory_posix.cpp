@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "process.h"
+#include "child_process.h"
 
 namespace orlix {
 namespace {

@@ -11,7 +11,7 @@
 #include "command_registry.h"
 #include "config.h"
 #include "fatal_stop.h"
-#include "process.h"
+#include "child_process.h"
 #include "setup_hook.h"
 #include "webshell/app.h"
 

@@ -9,7 +9,7 @@
 #include "download_directory.h"
 #include "installer_name.h"
 #include "lossy_utf8.h"
-#include "process.h"
+#include "child_process.h"
 #include "update.h"
 #include "update_progress.h"
 

@@ -14,7 +14,7 @@
 #include "download_directory.h"
 #include "installer_launch.h"
 #include "lossy_utf8.h"
-#include "process.h"
+#include "child_process.h"
 #include "update.h"
 
 namespace orlix {

@@ -87,9 +87,10 @@ class Child:
             return True
 
 
-def group_members(pgid):
-    """Pids of the live processes whose process group is pgid (from /proc)."""
-    members = []
+def process_table():
+    """(pid, name, state, ppid, pgid) of every process, from /proc; names as the kernel keeps
+    them (their first 15 bytes), states as single bytes (b"Z" for a zombie)."""
+    table = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -98,10 +99,24 @@ def group_members(pgid):
                 stat = f.read()
         except OSError:
             continue
+        name = stat[stat.find(b"(") + 1:stat.rfind(b")")]
         rest = stat[stat.rfind(b")") + 2:].split()
-        if len(rest) > 2 and rest[0] != b"Z" and int(rest[2]) == pgid:
-            members.append(int(entry))
-    return members
+        if len(rest) > 2:
+            table.append((int(entry), name, rest[0], int(rest[1]), int(rest[2])))
+    return table
+
+
+def children(pid, name_prefix=None, zombies=False):
+    """Pids of the processes whose parent is pid, only those whose name begins with
+    name_prefix (bytes) when given, zombies only when asked for."""
+    return [p for p, name, state, ppid, _ in process_table()
+            if ppid == pid and (zombies or state != b"Z")
+            and (name_prefix is None or name.startswith(name_prefix))]
+
+
+def group_members(pgid):
+    """Pids of the live processes whose process group is pgid (from /proc)."""
+    return [p for p, _, state, _, group in process_table() if group == pgid and state != b"Z"]
 
 
 def wait_group_gone(pgid, timeout):

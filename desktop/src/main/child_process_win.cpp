@@ -1,13 +1,15 @@
-// process.h on Windows: CreateProcessW with one command line quoted by the rules that
+// child_process.h on Windows: CreateProcessW with one command line quoted by the rules that
 // CommandLineToArgvW reads back (windows_command_line.h). The process id stands for the
 // process; its handle is kept here until the process is waited for or released, so that the
-// id cannot be reused by another process in between.
-#include "process.h"
+// id cannot be reused by another process in between. A child with a group of its own is put in
+// a job object of its own, which ending it terminates as a whole.
+#include "child_process.h"
 
 #include <windows.h>
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -18,9 +20,14 @@
 namespace orlix {
 namespace {
 
+struct Child {
+  HANDLE process = nullptr;
+  HANDLE job = nullptr;  // only for Group::own
+};
+
 struct Handles {
   std::mutex mutex;
-  std::map<pid_t, HANDLE> open;
+  std::map<pid_t, Child> open;
 };
 
 Handles& handles() {
@@ -28,14 +35,33 @@ Handles& handles() {
   return table;
 }
 
-HANDLE take_handle(pid_t pid) {
+Child take_child(pid_t pid) {
   Handles& table = handles();
   std::lock_guard lock(table.mutex);
   const auto found = table.open.find(pid);
-  if (found == table.open.end()) return nullptr;
-  const HANDLE handle = found->second;
+  if (found == table.open.end()) return {};
+  const Child child = found->second;
   table.open.erase(found);
-  return handle;
+  return child;
+}
+
+HANDLE process_handle(pid_t pid) {
+  Handles& table = handles();
+  std::lock_guard lock(table.mutex);
+  const auto found = table.open.find(pid);
+  return found == table.open.end() ? nullptr : found->second.process;
+}
+
+void close_child(const Child& child) {
+  if (child.job) CloseHandle(child.job);
+  if (child.process) CloseHandle(child.process);
+}
+
+// Exit status of a process that has ended, as wait_process answers it.
+std::expected<int, std::string> exit_status(HANDLE process) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return std::unexpected(windows_error_text(GetLastError()));
+  return static_cast<int>(code);
 }
 
 bool is_file(const std::wstring& path) {
@@ -88,7 +114,7 @@ HANDLE inheritable(HANDLE handle) {
 }  // namespace
 
 std::expected<pid_t, std::string> start_process(const std::vector<std::string>& argv,
-                                                Streams streams, bool search_path) {
+                                                Streams streams, bool search_path, Group group) {
   if (auto fault = argument_vector_fault(argv); !fault.empty())
     return std::unexpected(std::move(fault));
   std::wstring program = wide_from_utf8(argv.front());
@@ -139,7 +165,10 @@ std::expected<pid_t, std::string> start_process(const std::vector<std::string>& 
 
   PROCESS_INFORMATION info{};
   // No console window for console programs (spd-say, which): the shell is a GUI program.
-  const DWORD flags = CREATE_NO_WINDOW | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  // A child with a group of its own starts suspended, so that it is in its job before it can
+  // start anything.
+  const DWORD flags = CREATE_NO_WINDOW | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0) |
+                      (group == Group::own ? CREATE_SUSPENDED : 0);
   // The environment is the shell's own: the Windows backend sets no variables for its engine.
   const BOOL started =
       CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, !passed.empty(), flags,
@@ -149,30 +178,85 @@ std::expected<pid_t, std::string> start_process(const std::vector<std::string>& 
   for (HANDLE h : passed) CloseHandle(h);
   if (!started) return std::unexpected(windows_error_text(failure));
 
+  Child child{info.hProcess, nullptr};
+  if (group == Group::own) {
+    child.job = CreateJobObjectW(nullptr, nullptr);
+    if (!child.job || !AssignProcessToJobObject(child.job, info.hProcess)) {
+      const DWORD error = GetLastError();
+      TerminateProcess(info.hProcess, 1);
+      CloseHandle(info.hThread);
+      close_child(child);
+      return std::unexpected(windows_error_text(error));
+    }
+    ResumeThread(info.hThread);
+  }
   CloseHandle(info.hThread);
   const auto pid = static_cast<pid_t>(info.dwProcessId);
   Handles& table = handles();
   std::lock_guard lock(table.mutex);
-  table.open[pid] = info.hProcess;
+  table.open[pid] = child;
   return pid;
 }
 
 std::expected<int, std::string> wait_process(pid_t pid) {
-  const HANDLE handle = take_handle(pid);
-  if (!handle) return std::unexpected(system_error_text(ECHILD));
+  const Child child = take_child(pid);
+  if (!child.process) return std::unexpected(system_error_text(ECHILD));
   std::expected<int, std::string> result;
-  DWORD code = 0;
-  if (WaitForSingleObject(handle, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(handle, &code))
+  if (WaitForSingleObject(child.process, INFINITE) != WAIT_OBJECT_0)
     result = std::unexpected(windows_error_text(GetLastError()));
   else
-    result = static_cast<int>(code);
-  CloseHandle(handle);
+    result = exit_status(child.process);
+  close_child(child);
   return result;
 }
 
+std::expected<int, std::string> wait_process_for(pid_t pid, std::chrono::milliseconds limit,
+                                                 const std::atomic<bool>* give_up) {
+  const HANDLE process = process_handle(pid);
+  if (!process) return std::unexpected(system_error_text(ECHILD));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || (give_up && *give_up)) {
+      end_process(pid);
+      return std::unexpected("timed out after " + std::to_string(limit.count()) + " ms");
+    }
+    // In slices, so that a request to give up is seen soon.
+    const DWORD slice = static_cast<DWORD>(std::min<long long>(left.count(), 50));
+    const DWORD waited = WaitForSingleObject(process, slice);
+    if (waited == WAIT_OBJECT_0) return wait_process(pid);
+    if (waited != WAIT_TIMEOUT) {
+      const DWORD error = GetLastError();
+      end_process(pid);
+      return std::unexpected(windows_error_text(error));
+    }
+  }
+}
+
+bool reap_if_exited(pid_t pid) {
+  const HANDLE process = process_handle(pid);
+  if (!process) return true;
+  if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+  close_child(take_child(pid));
+  return true;
+}
+
+void end_process(pid_t pid) {
+  const Child child = take_child(pid);
+  if (!child.process) return;
+  if (child.job)
+    TerminateJobObject(child.job, 1);
+  else
+    TerminateProcess(child.process, 1);
+  WaitForSingleObject(child.process, INFINITE);
+  close_child(child);
+}
+
 void release_process(pid_t pid) {
-  // Nothing to reap on Windows: the process goes on alone once its handle is closed.
-  if (const HANDLE handle = take_handle(pid)) CloseHandle(handle);
+  // Nothing to reap on Windows: the process goes on alone once its handles are closed (closing
+  // its job object does not end it).
+  close_child(take_child(pid));
 }
 
 }  // namespace orlix

@@ -1,7 +1,7 @@
 // The parts of process.h that are the same on every system.
 #include <cstring>
 
-#include "process.h"
+#include "child_process.h"
 
 namespace orlix {
 
