@@ -1,0 +1,204 @@
+"""Downloads: only a click, or the trusted panel's own top document, starts one; it lands in
+the download folder under a name of its own and never touches a file already there; one that
+fails leaves nothing behind.
+
+The user's folder holds files before each test; they must stay byte for byte. A download that
+should land is the barrier that says the shell has dealt with everything the page did before.
+"""
+import os
+import subprocess
+import unittest
+import urllib.parse
+
+from harness import DEFAULT_PANEL, Response, ShellTestCase, js, script_page, wait_for, x11
+
+PANEL_ORIGIN = DEFAULT_PANEL.split("/app/")[0]
+EVIL = "https://evil.example"
+EXISTING = {"report.zip": b"the user's own report\n", "drive-by.sh": b"echo user's script\n",
+            "notes.desktop": b"[Desktop Entry]\nName=mine\n"}
+
+
+def attachment(body, name, announced_length=None):
+    """A route serving `body` as an attachment named `name`; with `announced_length`, a longer
+    body is announced and the connection is cut after `body`."""
+    response = Response(body, content_type="application/octet-stream",
+                        headers={"Content-Disposition": f'attachment; filename="{name}"'})
+    response.announced_length = announced_length
+    return lambda request: response
+
+
+# Every way a page can start a download without a click: a hidden frame on an attachment,
+# <a download> clicked by script (a URL and a blob), and a navigation to an attachment.
+HOSTILE = """
+  const frame = document.createElement("iframe");
+  frame.style.display = "none";
+  frame.src = "/drive-by.sh";
+  document.body.appendChild(frame);
+  for (const [href, name] of [["/notes.desktop", "notes.desktop"],
+                              [URL.createObjectURL(new Blob(["blob bytes"])), "report.zip"]]) {
+    const link = document.createElement("a");
+    link.href = href;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+  }
+  location.href = "/report.zip";
+"""
+
+
+class DownloadTest(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        self.folder = self.session.path("home", "Downloads")
+        os.makedirs(self.folder, mode=0o700)
+        for name, data in EXISTING.items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
+        for origin in (PANEL_ORIGIN, EVIL):
+            self.site.add(origin + "/drive-by.sh", attachment(b"rm -rf ~\n", "drive-by.sh"))
+            self.site.add(origin + "/notes.desktop", attachment(b"[Desktop Entry]\nExec=evil\n",
+                                                                "notes.desktop"))
+        self.site.add(EVIL + "/report.zip", attachment(b"EVIL BYTES", "report.zip"))
+        self.site.add(PANEL_ORIGIN + "/report.zip", attachment(b"panel report", "report.zip"))
+
+    def listing(self):
+        return sorted(os.listdir(self.folder))
+
+    def contents(self, name):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            return f.read()
+
+    def wait_landed(self, name, shell):
+        def landed():
+            shell.check_alive()
+            return os.path.exists(os.path.join(self.folder, name))
+        wait_for(landed, 60, lambda: f"{name} in the download folder (has {self.listing()})")
+
+    def assert_untouched(self, *added):
+        self.assertEqual(self.listing(), sorted([*EXISTING, *added]))
+        for name, data in EXISTING.items():
+            self.assertEqual(self.contents(name), data, f"{name} was changed")
+
+    def hostile_requests_answered(self, host):
+        # Every hostile request that reached the server was answered before the barrier's.
+        return [r.path for r in self.site.requests if r.host == host and
+                r.path in ("/drive-by.sh", "/notes.desktop", "/report.zip")]
+
+    def test_cross_origin_frame_writes_nothing_and_the_panel_download_lands(self):
+        self.site.add(EVIL + "/frame.html", script_page(HOSTILE.replace(
+            'location.href = "/report.zip";',
+            'await E2E.report("tried", true); location.href = "/report.zip";')))
+        self.site.add(DEFAULT_PANEL, script_page(f"""
+          await E2E.report("height", innerHeight);
+          const frame = document.createElement("iframe");
+          frame.src = {js(EVIL + "/frame.html")};
+          document.body.appendChild(frame);
+          await E2E.gate("barrier");
+          location.href = "/report.zip";
+          await E2E.gate("landed");
+          await E2E.report("height after", innerHeight);"""))
+        shell, wid = self.start_with_window()
+        before = self.wait_report("height")
+        self.wait_report("tried")
+        wait_for(lambda: "/report.zip" in self.hostile_requests_answered("evil.example"), 30,
+                 "the frame's navigation to its attachment")
+        self.site.open_gate("barrier")
+        self.wait_landed("report (1).zip", shell)
+        self.assert_untouched("report (1).zip")
+        self.assertEqual(self.contents("report (1).zip"), b"panel report")
+        mode = os.stat(os.path.join(self.folder, "report (1).zip")).st_mode
+        self.assertEqual(mode & 0o111, 0, "a download was made executable")
+        self.site.open_gate("landed")
+        self.assertLess(self.wait_report("height after"), before,
+                        "the download bar did not show below the page")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def test_hostile_top_page_needs_a_real_click(self):
+        self.site.add(EVIL + "/top.html", script_page(
+            HOSTILE.replace('location.href = "/report.zip";', """
+              location.href = "/report.zip";
+              await new Promise(r => setTimeout(r, 300));
+              await E2E.report("tried", location.href);"""),
+            body='<a id="get" href="/report.zip" style="position:fixed;inset:0;'
+                 'display:block;background:#eee">download</a>'))
+        self.site.add(DEFAULT_PANEL, script_page(f"location.href = {js(EVIL + '/top.html')};"))
+        shell, wid = self.start_with_window()
+        self.assertEqual(self.wait_report("tried"), EVIL + "/top.html")
+        wait_for(lambda: len(self.hostile_requests_answered("evil.example")) >= 2, 30,
+                 "the page's attempts to reach the server")
+        self.assert_untouched()
+        width, height = x11.size(self.env, wid)
+        subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(width // 2),
+                        str(height // 2), "click", "1"], env=self.env, check=True, timeout=30)
+        self.wait_landed("report (1).zip", shell)
+        self.assert_untouched("report (1).zip")
+        self.assertEqual(self.contents("report (1).zip"), b"EVIL BYTES")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def test_cut_download_leaves_no_file(self):
+        self.site.add(PANEL_ORIGIN + "/cut.bin",
+                      attachment(b"x" * 65536, "cut.bin", announced_length=10 * 1024 * 1024))
+        self.site.add(PANEL_ORIGIN + "/after.txt", attachment(b"after", "after.txt"))
+        self.site.add(DEFAULT_PANEL, script_page("""
+          location.href = "/cut.bin";
+          await E2E.gate("next");
+          location.href = "/after.txt";"""))
+        shell, wid = self.start_with_window()
+        self.site.wait_request(lambda r: r.path == "/cut.bin", 30, "the cut download")
+        self.site.open_gate("next")
+        self.wait_landed("after.txt", shell)
+        self.assert_untouched("after.txt")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def test_bad_names_are_cleaned(self):
+        # Three downloads a page may start without a click; each step is a new page.
+        names = [("../../.bashrc", "bashrc"), ("dir%2Fsub/evil.txt", "evil.txt"),
+                 ("photo\u202egpj.exe", "photogpj.exe"), ("a" * 10000 + ".pdf",
+                                                          "a" * 196 + ".pdf")]
+        for index, (sent, _) in enumerate(names):
+            response = Response(b"name %d" % index, content_type="application/octet-stream",
+                                headers={"Content-Disposition": "attachment; filename*=UTF-8''" +
+                                         urllib.parse.quote(sent, safe="")})
+            self.site.add(PANEL_ORIGIN + f"/n{index}", lambda request, r=response: r)
+        self.site.add(DEFAULT_PANEL, script_page(f"""
+          const step = Number(new URLSearchParams(location.search).get("step") || 0);
+          if (step < {len(names)}) {{
+            location.href = "/n" + step;
+            await E2E.gate("step" + step);
+            location.href = {js(DEFAULT_PANEL)} + "&step=" + (step + 1);
+          }}"""))
+        shell, wid = self.start_with_window()
+        for index, (sent, expected) in enumerate(names):
+            with self.subTest(sent=sent[:40]):
+                self.wait_landed(expected, shell)
+                self.assertEqual(self.contents(expected), b"name %d" % index)
+            self.site.open_gate(f"step{index}")
+        self.assert_untouched(*[expected for _, expected in names])
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to make a link of another user")
+    def test_folder_behind_a_foreign_link_is_refused(self):
+        target = self.session.path("home", "elsewhere")
+        os.makedirs(target)
+        link = self.session.path("home", "Dl")
+        os.symlink(target, link)
+        os.lchown(link, 65534, 65534)
+        with open(self.session.path("config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Dl"\n')
+        self.site.add(PANEL_ORIGIN + "/after.txt", attachment(b"after", "after.txt"))
+        self.site.add(DEFAULT_PANEL, script_page("""
+          location.href = "/report.zip";
+          await E2E.gate("next");
+          await E2E.report("alive", true);"""))
+        shell, wid = self.start_with_window()
+        self.site.wait_request(lambda r: r.path == "/report.zip", 30, "the download")
+        self.site.open_gate("next")
+        self.assertTrue(self.wait_report("alive"))
+        shell.check_alive()
+        self.assertEqual(os.listdir(target), [])
+        self.assert_untouched()
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
