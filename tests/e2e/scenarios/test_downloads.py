@@ -13,7 +13,8 @@ import urllib.parse
 from harness import DEFAULT_PANEL, Response, ShellTestCase, js, script_page, wait_for, x11
 
 PANEL_ORIGIN = DEFAULT_PANEL.split("/app/")[0]
-EVIL = "https://evil.example"
+EVIL = "https://cross.example.test"  # a name the test certificate covers
+EVIL_HOST = urllib.parse.urlsplit(EVIL).hostname
 EXISTING = {"report.zip": b"the user's own report\n", "drive-by.sh": b"echo user's script\n",
             "notes.desktop": b"[Desktop Entry]\nName=mine\n"}
 
@@ -79,8 +80,8 @@ class DownloadTest(ShellTestCase):
         for name, data in EXISTING.items():
             self.assertEqual(self.contents(name), data, f"{name} was changed")
 
-    def hostile_requests_answered(self, host):
-        # Every hostile request that reached the server was answered before the barrier's.
+    def hostile_requests(self, host):
+        # The hostile paths the server has been asked for.
         return [r.path for r in self.site.requests if r.host == host and
                 r.path in ("/drive-by.sh", "/notes.desktop", "/report.zip")]
 
@@ -100,7 +101,7 @@ class DownloadTest(ShellTestCase):
         shell, wid = self.start_with_window()
         before = self.wait_report("height")
         self.wait_report("tried")
-        wait_for(lambda: "/report.zip" in self.hostile_requests_answered("evil.example"), 30,
+        wait_for(lambda: "/report.zip" in self.hostile_requests(EVIL_HOST), 30,
                  "the frame's navigation to its attachment")
         self.site.open_gate("barrier")
         self.wait_landed("report (1).zip", shell)
@@ -115,17 +116,18 @@ class DownloadTest(ShellTestCase):
 
     def test_hostile_top_page_needs_a_real_click(self):
         self.site.add(EVIL + "/top.html", script_page(
+            # A fetch still running when the engine drops a refused navigation may be dropped
+            # with it: the page reports before it navigates.
             HOSTILE.replace('location.href = "/report.zip";', """
-              location.href = "/report.zip";
-              await new Promise(r => setTimeout(r, 300));
-              await E2E.report("tried", location.href);"""),
+              await E2E.report("tried", location.href);
+              location.href = "/report.zip";"""),
             body='<a id="get" href="/report.zip" style="position:fixed;inset:0;'
                  'display:block;background:#eee">download</a>'))
         self.site.add(DEFAULT_PANEL, script_page(f"location.href = {js(EVIL + '/top.html')};"))
         shell, wid = self.start_with_window()
         self.assertEqual(self.wait_report("tried"), EVIL + "/top.html")
-        wait_for(lambda: len(self.hostile_requests_answered("evil.example")) >= 2, 30,
-                 "the page's attempts to reach the server")
+        wait_for(lambda: "/report.zip" in self.hostile_requests(EVIL_HOST), 30,
+                 "the page's navigation to its attachment")
         self.assert_untouched()
         width, height = x11.size(self.env, wid)
         subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(width // 2),
@@ -151,10 +153,12 @@ class DownloadTest(ShellTestCase):
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
     def test_bad_names_are_cleaned(self):
-        # Three downloads a page may start without a click; each step is a new page.
-        names = [("../../.bashrc", "bashrc"), ("dir%2Fsub/evil.txt", "evil.txt"),
-                 ("photo\u202egpj.exe", "photogpj.exe"), ("a" * 10000 + ".pdf",
-                                                          "a" * 196 + ".pdf")]
+        # Downloads the panel may start without a click; each step is a new page. A name may
+        # reach the shell already mended by the engine (a bidi override as "_"), so each row
+        # lists the names that are fine.
+        names = [("../../.bashrc", {"bashrc"}), ("dir%2Fsub/evil.txt", {"evil.txt"}),
+                 ("photo\u202egpj.exe", {"photogpj.exe", "photo_gpj.exe"}),
+                 ("a" * 10000 + ".pdf", {"a" * 196 + ".pdf"})]
         for index, (sent, _) in enumerate(names):
             response = Response(b"name %d" % index, content_type="application/octet-stream",
                                 headers={"Content-Disposition": "attachment; filename*=UTF-8''" +
@@ -168,12 +172,21 @@ class DownloadTest(ShellTestCase):
             location.href = {js(DEFAULT_PANEL)} + "&step=" + (step + 1);
           }}"""))
         shell, wid = self.start_with_window()
-        for index, (sent, expected) in enumerate(names):
+        landed = []
+        for index, (sent, fine) in enumerate(names):
             with self.subTest(sent=sent[:40]):
-                self.wait_landed(expected, shell)
-                self.assertEqual(self.contents(expected), b"name %d" % index)
+                def new_file():
+                    shell.check_alive()
+                    # A download in progress sits in a staging folder of its own.
+                    return [n for n in self.listing() if n not in EXISTING and n not in landed
+                            and not n.startswith(".download-")]
+                wait_for(new_file, 60, lambda: f"the download of {sent[:40]!r}")
+                [name] = new_file()
+                landed.append(name)
+                self.assertIn(name, fine)
+                self.assertEqual(self.contents(name), b"name %d" % index)
             self.site.open_gate(f"step{index}")
-        self.assert_untouched(*[expected for _, expected in names])
+        self.assert_untouched(*landed)
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to make a link of another user")
