@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,6 +82,7 @@ std::string human_size(guint64 bytes) {
 
 struct Item {
   WebKitDownload* download = nullptr;  // referenced until finished
+  GApplication* app = nullptr;
   WebKitWebView* view = nullptr;       // null once the view is gone
   std::optional<downloads::Staging> staging;
   std::string shown_name;
@@ -200,19 +202,18 @@ void open_with_xdg_open(std::string folder) {
                 nullptr);
 }
 
-// The file in the file manager; `xdg-open` on its folder when no file manager answers.
+// The file in the file manager; `xdg-open` on its folder when no file manager answers. The
+// application's own bus connection is used: a shell without a session bus starts none.
 void on_show(GtkButton*, gpointer data) {
   auto* item = static_cast<Item*>(data);
   if (item->final_path.empty()) return;
   char* folder = g_path_get_dirname(item->final_path.c_str());
-  auto* pending = new std::string(folder);
+  auto pending = std::make_unique<std::string>(folder);
   g_free(folder);
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bus = item->app ? g_application_get_dbus_connection(item->app) : nullptr;
   char* uri = bus ? g_filename_to_uri(item->final_path.c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     open_with_xdg_open(*pending);
-    delete pending;
-    if (bus) g_object_unref(bus);
     return;
   }
   const char* uris[] = {uri, nullptr};
@@ -234,9 +235,8 @@ void on_show(GtkButton*, gpointer data) {
         } catch (...) {
         }
       },
-      pending);
+      pending.release());
   g_free(uri);
-  g_object_unref(bus);
 }
 
 void on_dismiss(GtkButton*, gpointer data) {
@@ -305,6 +305,12 @@ void notify_done(State& state, Item& item, Page* page) {
   g_object_unref(notification);
 }
 
+// The user's download folder, opened for use (see download_files_gtk.h).
+std::expected<downloads::Folder, std::string> open_download_folder() {
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return downloads::open_folder(downloads::choose_folder(xdg ? xdg : "", g_get_home_dir()));
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* state = static_cast<State*>(data);
   Item* item = state->item_of(download);
@@ -313,22 +319,19 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
   }
   try {
-    const char* home = g_get_home_dir();
-    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    auto folder = downloads::open_folder(downloads::choose_folder(xdg ? xdg : "", home));
+    auto folder = open_download_folder();
     std::string name = downloads::clean_name(suggested ? suggested : "");
     item->shown_name = name;
-    if (!folder) {
-      item->error = folder.error();
+    // Nothing is written; the row says why.
+    const auto give_up = [&](const std::string& error) {
+      item->error = error;
+      g_message("a download could not be saved: %s", error.c_str());
       webkit_download_cancel(download);
       return TRUE;
-    }
+    };
+    if (!folder) return give_up(folder.error());
     auto staging = downloads::Staging::create(*folder, name);
-    if (!staging) {
-      item->error = staging.error();
-      webkit_download_cancel(download);
-      return TRUE;
-    }
+    if (!staging) return give_up(staging.error());
     item->staging.emplace(std::move(*staging));
     const std::string path = item->staging->engine_path();
     char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
@@ -407,6 +410,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   try {
     auto item = std::make_unique<Item>();
     item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    item->app = G_APPLICATION(state->app);
     WebKitWebView* view = webkit_download_get_web_view(download);
     Page* page = view ? state->page(view) : nullptr;
     const std::string uri = request_uri(webkit_download_get_request(download));
@@ -528,9 +532,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 // Print to a file: the dialog offers the download folder, not the working directory.
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
   try {
-    const char* home = g_get_home_dir();
-    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    auto folder = downloads::open_folder(downloads::choose_folder(xdg ? xdg : "", home));
+    auto folder = open_download_folder();
     if (!folder) return FALSE;
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
     settings = settings ? gtk_print_settings_copy(settings) : gtk_print_settings_new();

@@ -63,6 +63,9 @@ class Response:
         # When set and larger than the body: announced as the length, and the connection is
         # closed after the body (a transfer cut short).
         self.announced_length = None
+        # With announced_length: a threading.Event that the connection waits for (2 minutes at
+        # most) before it is closed (a transfer that stalls half-way).
+        self.hold = None
 
 
 class Report:
@@ -218,6 +221,8 @@ class _SiteHandler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(response.body)
         if response.announced_length and response.announced_length > len(response.body):
             self.wfile.flush()
+            if response.hold is not None:
+                response.hold.wait(120)
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
 

@@ -6,7 +6,9 @@ The user's folder holds files before each test; they must stay byte for byte. A 
 should land is the barrier that says the shell has dealt with everything the page did before.
 """
 import os
+import shutil
 import subprocess
+import threading
 import unittest
 import urllib.parse
 
@@ -189,6 +191,56 @@ class DownloadTest(ShellTestCase):
         self.assert_untouched(*landed)
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
+    def test_closing_the_window_mid_download_leaves_no_file(self):
+        stalled = attachment(b"x" * 65536, "big.iso", announced_length=50 * 1024 * 1024)
+        release = threading.Event()
+        stalled_response = stalled(None)
+        stalled_response.hold = release
+        self.addCleanup(release.set)
+        self.site.add(PANEL_ORIGIN + "/big.iso", lambda request: stalled_response)
+        self.site.add(DEFAULT_PANEL, script_page('location.href = "/big.iso";'))
+        shell, wid = self.start_with_window()
+
+        def staged_bytes():
+            shell.check_alive()
+            sizes = [entry.stat().st_size for name in self.listing() if name.startswith(".download-")
+                     for entry in os.scandir(os.path.join(self.folder, name))]
+            return sum(sizes) >= 65536
+        wait_for(staged_bytes, 60, f"the first bytes in a staging folder (has {self.listing()})")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+        self.assert_untouched()
+
+    def test_home_itself_is_never_the_folder(self):
+        shutil.rmtree(self.folder)
+        home = self.session.path("home")
+        with open(self.session.path("config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/"\n')
+        before = set(os.listdir(home))
+        self.site.add(DEFAULT_PANEL, script_page('location.href = "/report.zip";'))
+        shell, wid = self.start_with_window()
+        self.wait_landed("report.zip", shell)
+        self.assertEqual(self.contents("report.zip"), b"panel report")
+        self.assertEqual(set(os.listdir(home)) - before, {"Downloads"})
+        self.assertEqual(os.stat(self.folder).st_mode & 0o777, 0o700)
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def refused_folder(self, folder_name):
+        """The panel's download with XDG_DOWNLOAD_DIR at $HOME/`folder_name`: the shell says
+        it cannot save it, writes nothing and keeps running."""
+        with open(self.session.path("config", "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="$HOME/{folder_name}"\n')
+        self.site.add(DEFAULT_PANEL, script_page("""
+          location.href = "/report.zip";
+          await E2E.gate("next");
+          await E2E.report("alive", true);"""))
+        shell, wid = self.start_with_window()
+        wait_for(lambda: "a download could not be saved" in shell.stderr_text(), 60,
+                 "the shell's word that the download cannot be saved")
+        self.site.open_gate("next")
+        self.assertTrue(self.wait_report("alive"))
+        self.assert_untouched()
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to make a link of another user")
     def test_folder_behind_a_foreign_link_is_refused(self):
         target = self.session.path("home", "elsewhere")
@@ -196,20 +248,44 @@ class DownloadTest(ShellTestCase):
         link = self.session.path("home", "Dl")
         os.symlink(target, link)
         os.lchown(link, 65534, 65534)
-        with open(self.session.path("config", "user-dirs.dirs"), "w") as f:
-            f.write('XDG_DOWNLOAD_DIR="$HOME/Dl"\n')
-        self.site.add(PANEL_ORIGIN + "/after.txt", attachment(b"after", "after.txt"))
-        self.site.add(DEFAULT_PANEL, script_page("""
-          location.href = "/report.zip";
-          await E2E.gate("next");
-          await E2E.report("alive", true);"""))
-        shell, wid = self.start_with_window()
-        self.site.wait_request(lambda r: r.path == "/report.zip", 30, "the download")
-        self.site.open_gate("next")
-        self.assertTrue(self.wait_report("alive"))
-        shell.check_alive()
+        self.refused_folder("Dl")
         self.assertEqual(os.listdir(target), [])
-        self.assert_untouched()
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to make a folder of another user")
+    def test_folder_of_another_user_is_refused(self):
+        theirs = self.session.path("home", "theirs")
+        os.makedirs(theirs, mode=0o755)
+        os.chown(theirs, 65534, 65534)
+        self.refused_folder("theirs")
+        self.assertEqual(os.listdir(theirs), [])
+
+    def test_a_run_of_automatic_downloads_is_cut_short(self):
+        count = 6
+        for index in range(count):
+            self.site.add(PANEL_ORIGIN + f"/auto{index}.txt",
+                          attachment(b"auto %d" % index, f"auto{index}.txt"))
+        self.site.add(PANEL_ORIGIN + "/clicked.txt", attachment(b"clicked", "clicked.txt"))
+        self.site.add(DEFAULT_PANEL, script_page(f"""
+          for (let index = 0; index < {count}; ++index) {{
+            location.href = "/auto" + index + ".txt";
+            await E2E.gate("auto" + index);
+          }}""",
+            body='<a href="/clicked.txt" style="position:fixed;inset:0;display:block">get</a>'))
+        shell, wid = self.start_with_window()
+        landed = []
+        for index in range(count):
+            self.site.wait_request(lambda r, i=index: r.path == f"/auto{i}.txt", 30,
+                                   f"automatic download {index}")
+            if index < 3:
+                self.wait_landed(f"auto{index}.txt", shell)
+                landed.append(f"auto{index}.txt")
+            self.site.open_gate(f"auto{index}")
+        # A click is still heard, and it lands after whatever the page started before.
+        width, height = x11.size(self.env, wid)
+        subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(width // 2),
+                        str(height // 2), "click", "1"], env=self.env, check=True, timeout=30)
+        self.wait_landed("clicked.txt", shell)
+        self.assert_untouched(*landed, "clicked.txt")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
 
