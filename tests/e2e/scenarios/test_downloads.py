@@ -139,6 +139,49 @@ class DownloadTest(ShellTestCase):
         self.assertEqual(self.contents("report (1).zip"), b"EVIL BYTES")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
+    def test_sandboxed_frame_needs_allow_downloads_even_after_a_click(self):
+        # Left half: <a download>; right half: a link to an attachment.
+        self.site.add(EVIL + "/sandboxed.html", """<!doctype html><body style="margin:0">
+          <a href="/report.zip" download style="position:fixed;inset:0 50% 0 0">a</a>
+          <a href="/drive-by.sh" style="position:fixed;inset:0 0 0 50%">b</a></body>""")
+        self.site.add(EVIL + "/allowed.html", """<!doctype html><body style="margin:0">
+          <a href="/second.zip" download style="position:fixed;inset:0">c</a></body>""")
+        self.site.add(EVIL + "/second.zip", attachment(b"second", "second.zip"))
+        self.site.add(DEFAULT_PANEL, script_page(f"""
+          async function frame(sandbox, src) {{
+            document.body.replaceChildren();
+            const frame = document.createElement("iframe");
+            frame.sandbox = sandbox;
+            frame.style = "position:fixed;inset:0;width:100%;height:100%;border:0";
+            await new Promise(loaded => {{
+              frame.onload = loaded;
+              frame.src = src;
+              document.body.appendChild(frame);
+            }});
+          }}
+          await frame("allow-scripts", {js(EVIL + "/sandboxed.html")});
+          await E2E.report("sandboxed", true);
+          await E2E.gate("allowed");
+          await frame("allow-scripts allow-downloads", {js(EVIL + "/allowed.html")});
+          await E2E.report("allowed", true);"""))
+        shell, wid = self.start_with_window()
+        width, height = x11.size(self.env, wid)
+
+        def click(x, path):
+            subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(x),
+                            str(height // 2), "click", "1"], env=self.env, check=True, timeout=30)
+            self.site.wait_request(lambda r: r.host == EVIL_HOST and r.path == path, 30,
+                                   f"the click's request for {path}")
+        self.wait_report("sandboxed")
+        click(width // 4, "/report.zip")
+        click(3 * width // 4, "/drive-by.sh")
+        self.site.open_gate("allowed")
+        self.wait_report("allowed")
+        click(width // 2, "/second.zip")
+        self.wait_landed("second.zip", shell)
+        self.assert_untouched("second.zip")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
     def test_cut_download_leaves_no_file(self):
         self.site.add(PANEL_ORIGIN + "/cut.bin",
                       attachment(b"x" * 65536, "cut.bin", announced_length=10 * 1024 * 1024))
