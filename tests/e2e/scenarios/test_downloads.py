@@ -8,10 +8,12 @@ should land is the barrier that says the shell has dealt with everything the pag
 import os
 import shutil
 import subprocess
+import sys
 import threading
 import unittest
 import urllib.parse
 
+from harness import config
 from harness import DEFAULT_PANEL, Response, ShellTestCase, js, script_page, wait_for, x11
 
 PANEL_ORIGIN = DEFAULT_PANEL.split("/app/")[0]
@@ -137,6 +139,35 @@ class DownloadTest(ShellTestCase):
         self.wait_landed("report (1).zip", shell)
         self.assert_untouched("report (1).zip")
         self.assertEqual(self.contents("report (1).zip"), b"EVIL BYTES")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def test_a_download_that_cannot_be_written_to_the_end_leaves_no_file(self):
+        # A disk that fills half-way, as the shell sees it: writes past 1 MiB fail.
+        limit = 1 << 20
+        shell_path = config.shell_path()
+        wrapper = self.session.path("shell-with-a-size-limit")
+        with open(wrapper, "w") as f:
+            f.write(f"""#!{sys.executable}
+import os, resource, signal
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, ({limit}, {limit}))
+os.execv({shell_path!r}, [{shell_path!r}])
+""")
+        os.chmod(wrapper, 0o755)
+        self.site.add(PANEL_ORIGIN + "/big.bin", attachment(b"y" * (4 * limit), "big.bin"))
+        self.site.add(PANEL_ORIGIN + "/after.txt", attachment(b"after", "after.txt"))
+        self.site.add(DEFAULT_PANEL, script_page("""
+          location.href = "/big.bin";
+          await E2E.gate("next");
+          location.href = "/after.txt";"""))
+        shell = self.start_shell(executable=wrapper)
+        wid = shell.window()
+        self.site.wait_request(lambda r: r.path == "/big.bin", 30, "the big download")
+        self.site.open_gate("next")
+        self.wait_landed("after.txt", shell)
+        wait_for(lambda: not [n for n in self.listing() if n.startswith(".download-")], 30,
+                 "the big download's end")
+        self.assert_untouched("after.txt")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
     def test_sandboxed_frame_needs_allow_downloads_even_after_a_click(self):
@@ -265,6 +296,17 @@ class DownloadTest(ShellTestCase):
         self.assertEqual(self.contents("report.zip"), b"panel report")
         self.assertEqual(set(os.listdir(home)) - before, {"Downloads"})
         self.assertEqual(os.stat(self.folder).st_mode & 0o777, 0o700)
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+    def test_show_in_folder_opens_the_download_folder(self):
+        # No session bus here, so no file manager to ask: the folder goes to xdg-open.
+        self.site.add(DEFAULT_PANEL, script_page('location.href = "/report.zip";'))
+        shell, wid = self.start_with_window()
+        self.wait_landed("report (1).zip", shell)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(wid), "key", "--clearmodifiers",
+                        "alt+f"], env=self.env, check=True, timeout=30)
+        self.recorders.wait_runs(1, prog="xdg-open")
+        self.assertEqual(self.recorders.runs("xdg-open"), [("xdg-open", [self.folder])])
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
     def refused_folder(self, folder_name):
