@@ -276,7 +276,8 @@ std::string clean_name(std::string_view suggested) {
 
   const std::size_t dot = extension_at(name);
   const std::string_view extension = name.substr(dot);
-  std::string_view stem = trim_edges(cut_utf8(name.substr(0, dot), kMaxNameBytes - extension.size()));
+  std::string_view stem =
+      trim_edges(cut_utf8(name.substr(0, dot), kMaxNameBytes - extension.size()));
   if (stem.empty()) stem = "download";
   return std::string(stem) + std::string(extension);
 }

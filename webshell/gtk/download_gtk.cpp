@@ -9,7 +9,9 @@
 // and no sandbox flags; a frame's download without a click is refused whatever its origin
 // (the engine itself refuses downloads of sandboxed frames without allow-downloads), and a
 // download without a click counts as the top document's only when the response is the main
-// frame's, or when the navigation's Referer is the top document's own address.
+// frame's, when the navigation's Referer is the top document's own address, or when it is a
+// blob of the top document's origin. The user's input in the view starts the count of
+// automatic downloads afresh.
 #include "gtk/download_gtk.h"
 
 #include <libsoup/soup.h>
@@ -49,11 +51,11 @@ struct Note {
 struct Page {
   std::string label;
   GtkWindow* window = nullptr;
-  GtkBox* bars = nullptr;  // the window's bottom bars, where downloads show
-  std::string top_uri;     // the committed top document
-  std::deque<Note> notes;  // recent navigations, newest last
+  GtkBox* bars = nullptr;             // the window's bottom bars, where downloads show
+  std::string top_uri;                // the committed top document
+  std::deque<Note> notes;             // recent navigations, newest last
   std::vector<std::string> approved;  // responses already judged and sent to download
-  std::string menu_link;  // the link under the last context menu
+  std::string menu_link;              // the link under the last context menu
   gint64 menu_at = 0;
   int automatic = 0;
 };
@@ -83,7 +85,7 @@ std::string human_size(guint64 bytes) {
 struct Item {
   WebKitDownload* download = nullptr;  // referenced until finished
   GApplication* app = nullptr;
-  WebKitWebView* view = nullptr;       // null once the view is gone
+  WebKitWebView* view = nullptr;  // null once the view is gone
   std::optional<downloads::Staging> staging;
   std::string shown_name;
   std::string final_path;
@@ -147,7 +149,8 @@ struct Downloads::State {
   }
 
   void forget(Item* item) {
-    std::erase_if(items, [item](const std::unique_ptr<Item>& entry) { return entry.get() == item; });
+    std::erase_if(items,
+                  [item](const std::unique_ptr<Item>& entry) { return entry.get() == item; });
   }
 };
 
@@ -426,9 +429,17 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
                  now - page->menu_at < kNoteLife) {
         page->menu_link.clear();
         allowed = state->allowed(*page, true, true);
-      } else if (auto note = State::take_note(*page, uri)) {
-        const bool from_top = !note->referer.empty() && note->referer == page->top_uri;
-        allowed = state->allowed(*page, note->gesture, from_top);
+      } else {
+        // A blob's navigation has no Referer. Only a document of the blob's own origin can
+        // have made it: one of the top document's origin counts as the top document's.
+        const bool top_blob =
+            uri.starts_with("blob:") &&
+            origin_of(std::string_view(uri).substr(5)) == origin_of(page->top_uri);
+        if (auto note = State::take_note(*page, uri)) {
+          const bool from_top =
+              top_blob || (!note->referer.empty() && note->referer == page->top_uri);
+          allowed = state->allowed(*page, note->gesture, from_top);
+        }
       }
     }
     Item* raw = item.get();
@@ -476,7 +487,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       note.gesture = webkit_navigation_action_is_user_gesture(action);
       note.at = g_get_monotonic_time();
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-      if (const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr)
+      if (const char* referer =
+              headers ? soup_message_headers_get_one(headers, "Referer") : nullptr)
         note.referer = referer;
       // A redirect keeps the click of the navigation it continues.
       if (webkit_navigation_action_is_redirect(action) && !page->notes.empty())
@@ -491,7 +503,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     if (!is_attachment(response) &&
         webkit_response_policy_decision_is_mime_type_supported(response_decision))
       return FALSE;
-    const std::string uri = request_uri(webkit_response_policy_decision_get_request(response_decision));
+    const std::string uri =
+        request_uri(webkit_response_policy_decision_get_request(response_decision));
     const bool main_frame =
         webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
     std::optional<Note> note = State::take_note(*page, uri);
@@ -516,6 +529,14 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu*, GdkEvent*,
     page->menu_link = link ? link : "";
     page->menu_at = g_get_monotonic_time();
   }
+  return FALSE;
+}
+
+// A key or button the user pressed in the view: what the trusted document starts next is no
+// longer a run of its own.
+gboolean on_user_input(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (Page* page = state->page(WEBKIT_WEB_VIEW(widget))) page->automatic = 0;
   return FALSE;
 }
 
@@ -595,6 +616,8 @@ void Downloads::watch(WindowEntry& window) {
   g_signal_connect(window.webview, "decide-policy", G_CALLBACK(on_decide_policy), state_.get());
   g_signal_connect(window.webview, "context-menu", G_CALLBACK(on_context_menu), state_.get());
   g_signal_connect(window.webview, "load-changed", G_CALLBACK(on_load_changed), state_.get());
+  g_signal_connect(window.webview, "button-press-event", G_CALLBACK(on_user_input), state_.get());
+  g_signal_connect(window.webview, "key-press-event", G_CALLBACK(on_user_input), state_.get());
   g_signal_connect(window.webview, "print", G_CALLBACK(on_print), state_.get());
   g_signal_connect(window.webview, "destroy", G_CALLBACK(on_view_destroyed), state_.get());
 }

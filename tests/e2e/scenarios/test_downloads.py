@@ -89,7 +89,7 @@ class DownloadTest(ShellTestCase):
         return [r.path for r in self.site.requests if r.host == host and
                 r.path in ("/drive-by.sh", "/notes.desktop", "/report.zip")]
 
-    def test_cross_origin_frame_writes_nothing_and_the_panel_download_lands(self):
+    def test_cross_origin_frame_writes_nothing_and_the_panel_downloads_land(self):
         self.site.add(EVIL + "/frame.html", script_page(HOSTILE.replace(
             'location.href = "/report.zip";',
             'await E2E.report("tried", true); location.href = "/report.zip";')))
@@ -101,7 +101,12 @@ class DownloadTest(ShellTestCase):
           await E2E.gate("barrier");
           location.href = "/report.zip";
           await E2E.gate("landed");
-          await E2E.report("height after", innerHeight);"""))
+          await E2E.report("height after", innerHeight);
+          const link = document.createElement("a");
+          link.href = URL.createObjectURL(new Blob(["exported"]));
+          link.download = "export.txt";
+          document.body.appendChild(link);
+          link.click();"""))
         shell, wid = self.start_with_window()
         before = self.wait_report("height")
         self.wait_report("tried")
@@ -116,6 +121,10 @@ class DownloadTest(ShellTestCase):
         self.site.open_gate("landed")
         self.assertLess(self.wait_report("height after"), before,
                         "the download bar did not show below the page")
+        # The panel's own export of a blob.
+        self.wait_landed("export.txt", shell)
+        self.assertEqual(self.contents("export.txt"), b"exported")
+        self.assert_untouched("report (1).zip", "export.txt")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
     def test_hostile_top_page_needs_a_real_click(self):
