@@ -38,7 +38,7 @@ namespace {
 // Downloads that a trusted top document may start without a click before one is needed.
 constexpr int kMaxAutomatic = 3;
 // How long a noted navigation or context menu counts for the download it starts.
-constexpr gint64 kNoteLife = 30 * G_USEC_PER_SEC;
+constexpr gint64 kNoteLife = gint64{30} * G_USEC_PER_SEC;
 constexpr std::size_t kMaxNotes = 32;
 
 struct Note {

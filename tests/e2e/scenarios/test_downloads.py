@@ -92,7 +92,9 @@ class DownloadTest(ShellTestCase):
     def test_cross_origin_frame_writes_nothing_and_the_panel_downloads_land(self):
         self.site.add(EVIL + "/frame.html", script_page(HOSTILE.replace(
             'location.href = "/report.zip";',
+            'try { top.location.href = location.origin + "/top.sh"; } catch (e) {}'
             'await E2E.report("tried", true); location.href = "/report.zip";')))
+        self.site.add(EVIL + "/top.sh", attachment(b"rm -rf ~\n", "top.sh"))
         self.site.add(DEFAULT_PANEL, script_page(f"""
           await E2E.report("height", innerHeight);
           const frame = document.createElement("iframe");
