@@ -484,15 +484,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       Note note;
       note.uri = request_uri(request);
+      // The engine's flag; a redirect's action keeps the click of the navigation it continues.
       note.gesture = webkit_navigation_action_is_user_gesture(action);
       note.at = g_get_monotonic_time();
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
       if (const char* referer =
               headers ? soup_message_headers_get_one(headers, "Referer") : nullptr)
         note.referer = referer;
-      // A redirect keeps the click of the navigation it continues.
-      if (webkit_navigation_action_is_redirect(action) && !page->notes.empty())
-        note.gesture = note.gesture || page->notes.back().gesture;
       page->notes.push_back(std::move(note));
       if (page->notes.size() > kMaxNotes) page->notes.pop_front();
       return FALSE;

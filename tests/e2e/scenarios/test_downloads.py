@@ -136,8 +136,10 @@ class DownloadTest(ShellTestCase):
             HOSTILE.replace('location.href = "/report.zip";', """
               await E2E.report("tried", location.href);
               location.href = "/report.zip";"""),
-            body='<a id="get" href="/report.zip" style="position:fixed;inset:0;'
+            body='<a id="get" href="/go" style="position:fixed;inset:0;'
                  'display:block;background:#eee">download</a>'))
+        # The link the user clicks goes through a redirect.
+        self.site.add(EVIL + "/go", b"", status=302, headers={"Location": "/report.zip"})
         self.site.add(DEFAULT_PANEL, script_page(f"location.href = {js(EVIL + '/top.html')};"))
         shell, wid = self.start_with_window()
         self.assertEqual(self.wait_report("tried"), EVIL + "/top.html")
@@ -148,6 +150,7 @@ class DownloadTest(ShellTestCase):
         subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(width // 2),
                         str(height // 2), "click", "1"], env=self.env, check=True, timeout=30)
         self.wait_landed("report (1).zip", shell)
+        self.assertTrue([r for r in self.site.requests if r.host == EVIL_HOST and r.path == "/go"])
         self.assert_untouched("report (1).zip")
         self.assertEqual(self.contents("report (1).zip"), b"EVIL BYTES")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
