@@ -227,6 +227,30 @@ os.execv({shell_path!r}, [{shell_path!r}])
         self.assert_untouched("second.zip")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
+    def test_download_linked_file_from_the_context_menu(self):
+        self.site.add(PANEL_ORIGIN + "/linked.txt", b"linked bytes", content_type="text/plain")
+        self.site.add(DEFAULT_PANEL, script_page(
+            'await E2E.report("ready", true);',
+            body='<a href="/linked.txt" style="position:fixed;inset:0;display:block">linked</a>'))
+        shell, wid = self.start_with_window()
+        self.wait_report("ready")
+        width, height = x11.size(self.env, wid)
+        subprocess.run(["xdotool", "mousemove", "--window", str(wid), str(width // 2),
+                        str(height // 2), "click", "3"], env=self.env, check=True, timeout=30)
+
+        def menu_shown():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                    "orlix-writing"], env=self.env, capture_output=True,
+                                   text=True, timeout=30).stdout.split()
+            return [w for w in found if w != str(wid)]
+        wait_for(menu_shown, 30, "the context menu")
+        # "_Download Linked File"
+        subprocess.run(["xdotool", "key", "d"], env=self.env, check=True, timeout=30)
+        self.wait_landed("linked.txt", shell)
+        self.assertEqual(self.contents("linked.txt"), b"linked bytes")
+        self.assert_untouched("linked.txt")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
     def test_cut_download_leaves_no_file(self):
         self.site.add(PANEL_ORIGIN + "/cut.bin",
                       attachment(b"x" * 65536, "cut.bin", announced_length=10 * 1024 * 1024))
