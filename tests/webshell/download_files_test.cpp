@@ -182,6 +182,15 @@ TEST_F(DownloadFiles, FinishedFilesTakeTheFirstFreeNameAndLeaveOthersAlone) {
             (std::vector<std::string>{"report (1).zip", "report (2).zip", "report.zip"}));
 }
 
+TEST_F(DownloadFiles, FirstFreeNameSkipsFilesAndLinks) {
+  auto folder = open_folder(root_.string());
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(first_free_name(*folder, "page.pdf"), "page.pdf");
+  write(root_ / "page.pdf", "mine");
+  fs::create_symlink(root_ / "nowhere", root_ / "page (1).pdf");  // a dangling link counts
+  EXPECT_EQ(first_free_name(*folder, "page.pdf"), "page (2).pdf");
+}
+
 TEST_F(DownloadFiles, DiscardRemovesOnlyTheDownloadsOwnFiles) {
   auto folder = open_folder(root_.string());
   ASSERT_TRUE(folder) << folder.error();

@@ -289,6 +289,16 @@ std::string numbered_name(std::string_view name, unsigned n) {
          std::string(name.substr(dot));
 }
 
+std::string first_free_name(const Folder& folder, std::string_view name) {
+  for (unsigned n = 0; n <= kMaxNumber; ++n) {
+    std::string candidate = numbered_name(name, n);
+    struct stat st {};
+    if (fstatat(folder.fd(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      return candidate;
+  }
+  return {};
+}
+
 Staging::Staging(std::string folder_path, int folder_fd, std::string dir_name, int dir_fd,
                  std::string name)
     : folder_path_(std::move(folder_path)),

@@ -50,6 +50,11 @@ std::string clean_name(std::string_view suggested);
 // The n-th candidate for a clean name: 0 is the name itself, n > 0 "stem (n).ext".
 std::string numbered_name(std::string_view name, unsigned n);
 
+// The first numbered candidate for `name` that names nothing in `folder` now (a link
+// included): the default to offer where someone else writes the file, such as the print
+// dialog. Empty when none is free.
+std::string first_free_name(const Folder& folder, std::string_view name);
+
 // One download's bytes on their way to the folder. They are written into a private directory
 // that this object creates inside the folder (so the engine is never handed a path that
 // exists, and everything in there belongs to this download); finish() moves the file to the

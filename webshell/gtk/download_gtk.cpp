@@ -556,10 +556,18 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
     settings = settings ? gtk_print_settings_copy(settings) : gtk_print_settings_new();
     const char* title = webkit_web_view_get_title(view);
-    std::string name = downloads::clean_name(title && *title ? title : "page");
+    // A free name, so that printing does not replace a file of the user's unasked.
+    constexpr std::string_view kExtension = ".pdf";
+    const std::string name = downloads::first_free_name(
+        *folder, downloads::clean_name(title && *title ? title : "page") + std::string(kExtension));
+    if (name.empty()) {
+      g_object_unref(settings);
+      return FALSE;
+    }
     gtk_print_settings_set(settings, "output-dir", folder->path().c_str());
-    gtk_print_settings_set(settings, "output-basename", name.c_str());
-    char* uri = g_filename_to_uri((folder->path() + "/" + name + ".pdf").c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, "output-basename",
+                           name.substr(0, name.size() - kExtension.size()).c_str());
+    char* uri = g_filename_to_uri((folder->path() + "/" + name).c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     g_free(uri);
     webkit_print_operation_set_print_settings(operation, settings);

@@ -251,6 +251,30 @@ os.execv({shell_path!r}, [{shell_path!r}])
         self.assert_untouched("linked.txt")
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
+    def test_printing_to_a_file_goes_to_the_download_folder_under_a_free_name(self):
+        self.site.add(DEFAULT_PANEL, script_page("""
+          await E2E.report("ready", true);
+          print();""", body="<p>printed words</p>", title="notes"))
+        with open(os.path.join(self.folder, "notes.pdf"), "wb") as f:
+            f.write(b"the user's own notes")
+        shell, wid = self.start_with_window()
+        self.wait_report("ready")
+
+        def dialog():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                    "orlix-writing"], env=self.env, capture_output=True,
+                                   text=True, timeout=30).stdout.split()
+            return [w for w in found if w != str(wid)]
+        [print_dialog] = wait_for(dialog, 30, "the print dialog")
+        # The one printer here is the file: pick it, then Print.
+        subprocess.run(["xdotool", "windowactivate", "--sync", print_dialog, "key", "Down",
+                        "key", "alt+p"], env=self.env, check=True, timeout=30)
+        self.wait_landed("notes (1).pdf", shell)
+        self.assertTrue(self.contents("notes (1).pdf").startswith(b"%PDF-"))
+        self.assertEqual(self.contents("notes.pdf"), b"the user's own notes")
+        self.assertFalse([n for n in os.listdir(self.session.path("home")) if n.endswith(".pdf")])
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
     def test_cut_download_leaves_no_file(self):
         self.site.add(PANEL_ORIGIN + "/cut.bin",
                       attachment(b"x" * 65536, "cut.bin", announced_length=10 * 1024 * 1024))
