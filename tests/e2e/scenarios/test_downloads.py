@@ -1,6 +1,8 @@
 """Downloads: only a click, or the trusted panel's own top document, starts one; it lands in
 the download folder under a name of its own and never touches a file already there; one that
-fails leaves nothing behind.
+fails leaves nothing behind. Each shows in a bar below the page (Show in Folder works without
+a file manager), one that ends while the window is in the background is announced, and
+printing to a file goes to the same folder.
 
 The user's folder holds files before each test; they must stay byte for byte. A download that
 should land is the barrier that says the shell has dealt with everything the page did before.
@@ -13,7 +15,7 @@ import threading
 import unittest
 import urllib.parse
 
-from harness import config
+from harness import config, procs
 from harness import DEFAULT_PANEL, Response, ShellTestCase, js, script_page, wait_for, x11
 
 PANEL_ORIGIN = DEFAULT_PANEL.split("/app/")[0]
@@ -433,6 +435,31 @@ os.execv({shell_path!r}, [{shell_path!r}])
                         str(height // 2), "click", "1"], env=self.env, check=True, timeout=30)
         self.wait_landed("clicked.txt", shell)
         self.assert_untouched(*landed, "clicked.txt")
+        self.assertEqual(self.close_and_wait(shell, wid), 0)
+
+
+class DownloadNotificationTest(ShellTestCase):
+    private_bus = True
+
+    def test_a_download_that_ends_in_the_background_is_announced(self):
+        monitor = procs.Child("bus-monitor", ["dbus-monitor", "--session",
+                                              "interface='org.freedesktop.Notifications'",
+                                              "interface='org.gtk.Notifications'"],
+                              self.env, self.session.path("logs"))
+        self.addCleanup(monitor.end)
+        self.site.add(PANEL_ORIGIN + "/report.zip", attachment(b"panel report", "report.zip"))
+        self.site.add(DEFAULT_PANEL, script_page("""
+          await E2E.gate("go");
+          location.href = "/report.zip";"""))
+        shell, wid = self.start_with_window()
+        x11.minimize(self.env, wid)
+        wait_for(lambda: x11.active_window(self.env) != wid, 30, "the window to lose focus")
+        self.site.open_gate("go")
+        folder = self.session.path("home", "Downloads")
+        wait_for(lambda: os.path.exists(os.path.join(folder, "report.zip")), 60, "the download")
+        wait_for(lambda: b"Download finished" in monitor.stdout(), 30,
+                 "the notification on the session bus")
+        self.assertIn(os.path.join(folder, "report.zip").encode(), monitor.stdout())
         self.assertEqual(self.close_and_wait(shell, wid), 0)
 
 
