@@ -100,4 +100,28 @@ TEST_F(Judge, EveryGrantedCommandFollowsTheOriginRule) {
   }
 }
 
+// A document trusted with any command is trusted beyond calls too (a download without a
+// click); one that the table refuses everything is not.
+TEST_F(Judge, TrustedDocumentsAreTheOnesGrantedAnyCommand) {
+  const struct {
+    const char* window;
+    std::optional<std::string> origin;
+    bool trusted;
+  } cases[] = {
+      {"main", "https://app.orlix.io", true},
+      {"main", kLocal, true},
+      {"main", "https://evil-orlix.io", false},
+      {"main", "http://app.orlix.io", false},
+      {"main", "null", false},
+      {"main", std::nullopt, false},
+      {"settings", "https://app.orlix.io", false},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> origin;
+    if (c.origin) origin = *c.origin;
+    EXPECT_EQ(table_->grants_any_command(c.window, c.window, origin), c.trusted)
+        << c.window << " " << c.origin.value_or("(none)");
+  }
+}
+
 }  // namespace

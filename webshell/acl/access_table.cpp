@@ -177,13 +177,28 @@ bool AccessTable::allows(std::string_view command, std::string_view window_label
   if (find(denies_, command)) return false;
   const CommandGrants* grants = find(grants_, command);
   if (!grants) return false;
-  const bool local = *origin == kAssetOrigin;
-  for (const auto& entry : grants->entries) {
+  return fits(*grants, window_label, webview_label, *origin);
+}
+
+bool AccessTable::grants_any_command(std::string_view window_label,
+                                     std::string_view webview_label,
+                                     std::optional<std::string_view> origin) const {
+  if (!origin) return false;
+  for (const auto& grants : grants_)
+    if (!find(denies_, grants.command) && fits(grants, window_label, webview_label, *origin))
+      return true;
+  return false;
+}
+
+bool AccessTable::fits(const CommandGrants& grants, std::string_view window_label,
+                       std::string_view webview_label, std::string_view origin) {
+  const bool local = origin == kAssetOrigin;
+  for (const auto& entry : grants.entries) {
     // Labels first: a glob test is far cheaper than a URL pattern test.
     if (!labels_match(entry, window_label, webview_label)) continue;
     if (entry.local) {
       if (local) return true;
-    } else if (!local && entry.remote->test(*origin)) {
+    } else if (!local && entry.remote->test(origin)) {
       return true;
     }
   }

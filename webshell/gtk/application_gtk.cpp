@@ -173,6 +173,8 @@ std::expected<Application, std::string> Builder::build(Config config) && {
 
   gtk::register_asset_scheme(impl->profile.context, impl->config);
   impl->calls->register_scheme(impl->profile.context);
+  impl->downloads = std::make_unique<gtk::Downloads>(impl->gtk_app, impl->config,
+                                                     impl->profile.context);
 #if defined(WEBSHELL_TEST_CERT_ENABLED)
   gtk::trust_test_certificate(impl->profile.context);
 #endif

@@ -14,6 +14,7 @@
 #include "core/event_hub.h"
 #include "gtk/call_scheme_gtk.h"
 #include "gtk/command_runner_gtk.h"
+#include "gtk/download_gtk.h"
 #include "gtk/event_delivery_gtk.h"
 #include "gtk/platform_gtk.h"
 #include "gtk/profile_gtk.h"
@@ -56,6 +57,7 @@ struct Application::Impl {
   modules::AppInfo app_info;
   std::unique_ptr<gtk::CommandRunner> runner;
   std::unique_ptr<gtk::CallBridge> calls;
+  std::unique_ptr<gtk::Downloads> downloads;  // the window shell's own download handling
   std::weak_ptr<Impl> self;
 
   std::vector<std::unique_ptr<gtk::WindowEntry>> windows;

@@ -147,6 +147,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   gtk_container_add(GTK_CONTAINER(window), column);
   entry_ptr->top_bars = GTK_BOX(top_bars);
   entry_ptr->bottom_bars = GTK_BOX(bottom_bars);
+  if (app.downloads) app.downloads->watch(*entry_ptr);
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(webview, address.c_str());

@@ -60,6 +60,12 @@ class Response:
         self.status = status
         self.headers = {"Content-Type": content_type, "Cache-Control": "no-store"}
         self.headers.update(headers or {})
+        # When set and larger than the body: announced as the length, and the connection is
+        # closed after the body (a transfer cut short).
+        self.announced_length = None
+        # With announced_length: a threading.Event that the connection waits for (2 minutes at
+        # most) before it is closed (a transfer that stalls half-way).
+        self.hold = None
 
 
 class Report:
@@ -209,10 +215,16 @@ class _SiteHandler(http.server.BaseHTTPRequestHandler):
         self.send_response(response.status)
         for name, value in response.headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(response.body)))
+        self.send_header("Content-Length", str(response.announced_length or len(response.body)))
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(response.body)
+        if response.announced_length and response.announced_length > len(response.body):
+            self.wfile.flush()
+            if response.hold is not None:
+                response.hold.wait(120)
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
 
     def _read_chunked(self):
         data = b""

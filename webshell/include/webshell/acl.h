@@ -94,10 +94,19 @@ class AccessTable {
   bool allows(std::string_view command, std::string_view window_label,
               std::string_view webview_label, std::optional<std::string_view> origin) const;
 
+  // Whether the caller may call at least one command that is not denied: the same judgement
+  // as allows(), for things a trusted document may do beyond calls (such as starting a
+  // download without a click).
+  bool grants_any_command(std::string_view window_label, std::string_view webview_label,
+                          std::optional<std::string_view> origin) const;
+
   const std::vector<CommandGrants>& grants() const { return grants_; }
   const std::vector<CommandGrants>& denies() const { return denies_; }
 
  private:
+  static bool fits(const CommandGrants& grants, std::string_view window_label,
+                   std::string_view webview_label, std::string_view origin);
+
   std::vector<CommandGrants> grants_;  // sorted by command for lookup
   std::vector<CommandGrants> denies_;
 };
