@@ -9,6 +9,7 @@
 enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
+add_subdirectory(webshell/text)  # the text toolkit
 add_subdirectory(webshell/url)   # webshell_url_parser only, with the system's IDNA
 add_subdirectory(webshell/win)   # the Windows side of the window shell
 add_subdirectory(desktop/windows)

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "module_fixture.h"
-#include "permissions/builtin_tables.h"
+#include "webshell/permissions.h"
 
 namespace modules_test {
 namespace {

@@ -378,13 +378,6 @@ void Args::parse_document(std::string text) {
   }
 }
 
-Args Args::from_json(std::string_view body) {
-  std::string text;
-  text.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-  text.assign(body);
-  return from_json_text(std::move(text));
-}
-
 Args Args::from_json_text(std::string body) {
   Args args;
   args.parse(std::move(body));

@@ -14,20 +14,13 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
   return std::nullopt;
 }
 
-CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::string_view label,
-                                            Args& args) {
+bridge::Answer CommandRunner::run(std::string_view command, std::string_view label, Args& args) {
   const AppHandle handle(app_.backend);
   const Invocation call{command, args, handle, label, label};
-  std::optional<CommandResult> result;
-  if (command.starts_with("plugin:")) {
-    modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
-    result = modules::dispatch_builtin(call, context);
-  } else if (app_.handler) {
-    result = app_.handler(call);
-  }
-  if (!result) return {404, bridge_error::not_found(command)};
-  if (!*result) return {400, std::move(result->error())};
-  return {200, std::move(**result)};
+  modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
+  return bridge::route_call(
+      call, [&](const Invocation& builtin) { return modules::dispatch_builtin(builtin, context); },
+      app_.handler);
 }
 
 }  // namespace webshell::gtk

@@ -14,7 +14,7 @@ class CommandRunner : public CallBridge::Host {
   const Config& config() const override;
   const std::string& bridge_key() const override;
   std::optional<std::string> label_of(WebKitWebView* webview) const override;
-  Answer run(std::string_view command, std::string_view label, Args& args) override;
+  bridge::Answer run(std::string_view command, std::string_view label, Args& args) override;
 
  private:
   Application::Impl& app_;

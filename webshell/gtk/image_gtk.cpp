@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include "modules/image.h"
+
 namespace webshell::gtk {
 
 namespace {
@@ -52,7 +54,7 @@ std::string error_text(GError* error, std::string_view fallback) {
 
 }  // namespace
 
-std::expected<modules::Image, std::string> ImageCodecGtk::decode(
+std::expected<webshell::Image, std::string> ImageCodecGtk::decode(
     std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected("the bytes are not an image: there are none");
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -69,7 +71,7 @@ std::expected<modules::Image, std::string> ImageCodecGtk::decode(
   }
   GError* close_error = nullptr;
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &close_error : nullptr);
-  std::expected<modules::Image, std::string> result;
+  std::expected<webshell::Image, std::string> result;
   if (!prepared.refusal.empty()) {
     result = std::unexpected(prepared.refusal);
     if (error) g_error_free(error);

@@ -1,13 +1,13 @@
 // Image decoding with gdk-pixbuf. UI thread only.
 #pragma once
 
-#include "modules/image_codec.h"
+#include "webshell/backend.h"
 
 namespace webshell::gtk {
 
-class ImageCodecGtk : public modules::ImageCodec {
+class ImageCodecGtk : public webshell::ImageCodec {
  public:
-  std::expected<modules::Image, std::string> decode(std::span<const std::uint8_t> bytes) override;
+  std::expected<webshell::Image, std::string> decode(std::span<const std::uint8_t> bytes) override;
 };
 
 }  // namespace webshell::gtk

@@ -55,12 +55,12 @@ std::string take_error(GError* error) {
 }
 
 // The icon as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
-GVariant* pixmaps(const std::shared_ptr<const modules::Image>& icon) {
+GVariant* pixmaps(const std::shared_ptr<const webshell::Image>& icon) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
   if (icon && !icon->rgba.empty()) {
-    const modules::Image* image = icon.get();
-    modules::Image scaled;
+    const webshell::Image* image = icon.get();
+    webshell::Image scaled;
     if (std::max(icon->width, icon->height) > kLargestIconSide) {
       GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
       GdkPixbuf* full = gdk_pixbuf_new_from_bytes(
@@ -111,11 +111,11 @@ struct Link {
   TrayIconGtk* icon = nullptr;
 };
 
-class TrayIconGtk : public modules::TrayIcon {
+class TrayIconGtk : public webshell::TrayIcon {
  public:
-  TrayIconGtk(GDBusConnection* connection, MenuBackendGtk& menus, modules::TrayState state,
-              std::function<void(const modules::TrayClick&)> clicked,
-              modules::MenuActivated activated)
+  TrayIconGtk(GDBusConnection* connection, MenuBackendGtk& menus, webshell::TrayState state,
+              std::function<void(const webshell::TrayClick&)> clicked,
+              webshell::MenuActivated activated)
       : connection_(connection),
         menus_(menus),
         state_(std::move(state)),
@@ -146,7 +146,7 @@ class TrayIconGtk : public modules::TrayIcon {
     return {};
   }
 
-  void update(const modules::TrayState& state) override {
+  void update(const webshell::TrayState& state) override {
     const bool title = state.title != state_.title;
     const bool tooltip = state.tooltip != state_.tooltip;
     const bool icon = state.icon != state_.icon;
@@ -232,23 +232,23 @@ class TrayIconGtk : public modules::TrayIcon {
     auto clicked = clicked_;
     if (pop) menus_.popup_at_pointer(menu, activated);
     if (clicked)
-      clicked(modules::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
+      clicked(webshell::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
   }
 
   GDBusConnection* connection_;
   MenuBackendGtk& menus_;
-  modules::TrayState state_;
-  std::function<void(const modules::TrayClick&)> clicked_;
-  modules::MenuActivated activated_;
+  webshell::TrayState state_;
+  std::function<void(const webshell::TrayClick&)> clicked_;
+  webshell::MenuActivated activated_;
   std::shared_ptr<Link> link_;
   guint object_id_ = 0;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::create(
-    const modules::TrayState& state, std::function<void(const modules::TrayClick&)> clicked,
-    modules::MenuActivated activated) {
+std::expected<std::unique_ptr<webshell::TrayIcon>, std::string> TrayBackendGtk::create(
+    const webshell::TrayState& state, std::function<void(const webshell::TrayClick&)> clicked,
+    webshell::MenuActivated activated) {
   constexpr std::string_view kNoHost = "no tray host is running: ";
   if (!item_interface()) return std::unexpected("the tray icon's D-Bus interface is broken");
   GError* error = nullptr;

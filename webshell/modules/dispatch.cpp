@@ -1,13 +1,14 @@
 // Routing "plugin:<module>|<command>" calls to the built-in modules.
 #include <array>
 
+#include "core/bridge_protocol.h"
 #include "modules/module_commands.h"
 
 namespace webshell::modules {
 
 namespace {
 
-constexpr std::string_view kPrefix = "plugin:";
+constexpr std::string_view kPrefix = bridge::kBuiltinPrefix;
 
 std::span<const Module> modules() {
   static const std::array<Module, 9> all{{

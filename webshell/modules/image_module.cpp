@@ -3,11 +3,12 @@
 #include <array>
 
 #include "modules/command_args.h"
-#include "modules/image_codec.h"
+#include "modules/image.h"
 #include "modules/image_file.h"
 #include "modules/module_commands.h"
 #include "modules/resource_args.h"
 #include "modules/resources.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 
