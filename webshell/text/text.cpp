@@ -1,41 +1,47 @@
 #include "webshell/text.h"
 
-#include <cstddef>
-
 namespace webshell::text {
 
 namespace {
 
-// How many bytes at the start of `bytes` belong to one sequence: all of it when well formed
-// (`*whole` set), else the maximal ill-formed subpart (at least 1).
-std::size_t sequence_at(std::string_view bytes, bool* whole) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  *whole = lead < 0x80;
-  if (*whole) return 1;
+// Decodes the sequence at bytes[pos] (pos < size) and moves pos past it, or past the maximal
+// ill-formed subpart. `whole` says which.
+char32_t decode_at(std::string_view bytes, std::size_t& pos, bool& whole) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(pos++);
+  whole = lead < 0x80;
+  if (whole) return lead;
   std::size_t length = 0;
+  char32_t scalar = 0;
   unsigned char low = 0x80;  // the range the second byte must fall in
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
+    scalar = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
+    scalar = lead & 0x0F;
     if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xED) high = 0x9F;  // U+D800..U+DFFF are not scalar values
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
+    scalar = lead & 0x07;
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacementScalar;
   }
-  std::size_t good = 1;
-  while (good < length && good < bytes.size()) {
-    const auto next = static_cast<unsigned char>(bytes[good]);
-    const unsigned char lo = good == 1 ? low : 0x80;
-    const unsigned char hi = good == 1 ? high : 0xBF;
-    if (next < lo || next > hi) break;
-    ++good;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (pos >= bytes.size()) return kReplacementScalar;
+    const unsigned char next = byte(pos);
+    if (next < low || next > high) return kReplacementScalar;
+    low = 0x80;
+    high = 0xBF;
+    scalar = (scalar << 6) | (next & 0x3F);
+    ++pos;
   }
-  *whole = length != 0 && good == length;
-  return good;
+  whole = true;
+  return scalar;
 }
 
 }  // namespace
@@ -57,6 +63,53 @@ std::string percent_decoded(std::string_view encoded) {
   return decoded;
 }
 
+char32_t next_scalar(std::string_view bytes, std::size_t& pos) {
+  bool whole = false;
+  return decode_at(bytes, pos, whole);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    bool whole = false;
+    decode_at(bytes, pos, whole);
+    if (!whole) return false;
+  }
+  return true;
+}
+
+void append_repaired_utf8(std::string& out, std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t start = pos;
+    bool whole = false;
+    decode_at(bytes, pos, whole);
+    if (whole)
+      out.append(bytes.substr(start, pos - start));
+    else
+      out.append(kReplacement);
+  }
+}
+
+std::string repaired_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  append_repaired_utf8(text, bytes);
+  return text;
+}
+
+std::u32string decoded_utf8(std::string_view bytes) {
+  std::u32string scalars;
+  scalars.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) scalars.push_back(next_scalar(bytes, pos));
+  return scalars;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -75,24 +128,14 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string repaired_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    bool whole = false;
-    const std::size_t length = sequence_at(bytes.substr(i), &whole);
-    if (whole)
-      text.append(bytes.substr(i, length));
-    else
-      text.append(kReplacement);
-    i += length;
-  }
-  return text;
+std::string encoded_utf8(std::u32string_view scalars) {
+  std::string out;
+  out.reserve(scalars.size());
+  for (const char32_t scalar : scalars) append_utf8(out, scalar);
+  return out;
 }
 
 std::string repaired_utf8(std::u16string_view units) {
-  constexpr char32_t kReplacementScalar = 0xFFFD;
   std::string text;
   text.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {

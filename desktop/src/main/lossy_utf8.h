@@ -12,8 +12,6 @@
 
 namespace orlix {
 
-using webshell::text::append_utf8;
-
 inline std::string lossy_utf8(std::string_view bytes) {
   return webshell::text::repaired_utf8(bytes);
 }
