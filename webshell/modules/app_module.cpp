@@ -1,7 +1,7 @@
 // plugin:app: what the application is, and application-level listeners.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 
 namespace webshell::modules {

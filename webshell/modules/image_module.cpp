@@ -2,7 +2,7 @@
 // as RGBA pixels and a size. Decoding is the backend's (ImageCodec).
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/image.h"
 #include "modules/image_file.h"
 #include "modules/module_commands.h"

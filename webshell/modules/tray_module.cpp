@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/event_hub.h"
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/image_file.h"
 #include "modules/menu_module.h"
 #include "modules/module_commands.h"

@@ -2,7 +2,7 @@
 // the title bar. Commands that change a window exist but have no body yet.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 #include "modules/state_json.h"
 
