@@ -45,9 +45,6 @@ const ModuleCommand* find_command(std::string_view command) {
 std::optional<CommandResult> dispatch_builtin(const Invocation& call, ModuleContext& context) {
   const ModuleCommand* command = find_command(call.command);
   if (!command) return std::nullopt;
-  if (!command->body)
-    return CommandResult(std::unexpect,
-                         std::string(call.command) + ": not supported on this platform yet");
   return command->body(call, context);
 }
 
