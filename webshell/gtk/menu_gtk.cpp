@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gtk/image_gtk.h"
+
 namespace webshell::gtk {
 
 namespace {
@@ -29,22 +31,6 @@ void on_activate(GtkMenuItem*, gpointer data) {
   if (node && binding->activated && *binding->activated) (*binding->activated)(node);
 }
 
-GdkPixbuf* icon_pixbuf(const webshell::Image& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* full =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width) * 4);
-  g_bytes_unref(bytes);
-  if (!full) return nullptr;
-  if (image.width == kIconSide && image.height == kIconSide) return full;
-  const double scale = static_cast<double>(kIconSide) / std::max(image.width, image.height);
-  const int width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
-  GdkPixbuf* small = gdk_pixbuf_scale_simple(full, width, height, GDK_INTERP_BILINEAR);
-  g_object_unref(full);
-  return small;
-}
-
 void fill(GtkMenuShell* shell, const MenuNode& menu,
           const std::shared_ptr<webshell::MenuActivated>& activated, GtkAccelGroup* accelerators);
 
@@ -66,10 +52,8 @@ GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node,
       GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
       GtkWidget* image = gtk_image_new();
       if (node->icon) {
-        if (GdkPixbuf* pixbuf = icon_pixbuf(*node->icon)) {
-          gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
-          g_object_unref(pixbuf);
-        }
+        if (const auto pixbuf = scaled_pixbuf(*node->icon, kIconSide))
+          gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
       }
       gtk_widget_set_size_request(image, kIconSide, kIconSide);
       label = gtk_accel_label_new(node->text.c_str());

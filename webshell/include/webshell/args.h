@@ -1,6 +1,7 @@
 // The arguments of one page call as the command bridge received them: a JSON object (the
-// usual case, sent by `invoke`) or a raw byte body. Created by the bridge on the UI thread and
-// read there by the command handler; not shared between threads.
+// usual case, sent by `invoke`) or a raw byte body. Created by the bridge (on the UI thread, or
+// for a body of 256 KiB or more on the GIO worker that read it, which hands it over whole) and
+// then read on the UI thread by the command handler; never used by two threads at once.
 #pragma once
 
 #include <cstddef>
