@@ -29,9 +29,6 @@ TEST(Config, IdentityAndPackage) {
   EXPECT_FALSE(c.freeze_prototype);
   EXPECT_TRUE(c.content_security_policy.empty());
   EXPECT_EQ(c.packaging_kind, "nsis");
-  EXPECT_EQ(c.icon_files,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.png", "icons/icon.ico"}));
 }
 
 TEST(Config, FallbackPageIsTheOnlyAssetAndUnpacksToTheFile) {

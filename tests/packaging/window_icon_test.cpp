@@ -93,13 +93,10 @@ TEST(WindowIcon, IsTheIconGroups32x32ImagePixelForPixel) {
   EXPECT_TRUE(handed_over == orlix::kDefaultIconRgba);
 }
 
-TEST(IconFiles, TheConfigurationNamesAreRenderedByTheBuild) {
-  auto config = orlix::build_config();
-  ASSERT_TRUE(config) << config.error();
-  ASSERT_FALSE(config->icon_files.empty());
+TEST(IconFiles, ThePackagedNamesAreRenderedByTheBuild) {
   const std::filesystem::path desktop_dir =
       std::filesystem::path(ORLIX_TEST_ICON_DIR).parent_path();
-  for (const std::string& file : config->icon_files)
+  for (const std::string_view file : orlix::kPackagedIcons)
     EXPECT_TRUE(std::filesystem::is_regular_file(desktop_dir / file)) << file << " is not built";
 }
 

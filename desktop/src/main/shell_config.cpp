@@ -60,8 +60,6 @@ std::expected<webshell::Config, std::string> build_config() {
   config.assets.add(
       {.path = "/index.html", .mime_type = "text/html", .brotli = kFallbackPageBrotli});
 
-  config.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                       "icons/icon.png", "icons/icon.ico"};
   if (kDefaultIconRgba.size() != kIconSide * kIconSide * 4)
     return std::unexpected("the default window icon is not 32x32 RGBA");
   config.default_icon_rgba.assign(kDefaultIconRgba.begin(), kDefaultIconRgba.end());

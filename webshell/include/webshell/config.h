@@ -25,7 +25,6 @@ struct Config {
   bool freeze_prototype = false;
   std::string content_security_policy;   // empty: none
   AssetTable assets;
-  std::vector<std::string> icon_files;   // packaged icons, checked by the package test
   std::vector<std::uint8_t> default_icon_rgba;  // 32x32, straight RGBA, rows top to bottom
   std::string packaging_kind;            // reported to pages by the app module ("nsis")
   acl::AccessTable access;
