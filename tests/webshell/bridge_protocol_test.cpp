@@ -148,5 +148,35 @@ TEST(ReplyStatus, OnlyASuccessfulStringIsMarked) {
   EXPECT_EQ(reply_status(404, true), 404u);
 }
 
+// How each kind of answer goes out, and that a value's arguments are let go before its JSON
+// text is built (but a string's are kept until the reply is on its way).
+TEST(ReplyTo, StringsAsTextEverythingElseAsJson) {
+  struct Case {
+    Answer answer;
+    Reply reply;
+    bool released;
+  };
+  const Case cases[] = {
+      {{200, "text"}, {kStringValueStatus, false, "text"}, false},
+      {{200, "caf\xC3\xA9 \xFF"}, {kStringValueStatus, false, "caf\xC3\xA9 \xEF\xBF\xBD"}, false},
+      {{200, nlohmann::json::object({{"a", 1}})}, {200, true, R"({"a":1})"}, true},
+      {{200, nullptr}, {200, true, "null"}, true},
+      {{400, "bad \xC0"}, {400, false, "bad \xEF\xBF\xBD"}, false},
+      {{404, "command x not found"}, {404, false, "command x not found"}, false},
+  };
+  for (const auto& c : cases) {
+    bool released = false;
+    const Reply reply = reply_to(c.answer, [&] { released = true; });
+    EXPECT_EQ(reply.status, c.reply.status) << c.reply.body;
+    EXPECT_EQ(reply.json, c.reply.json) << c.reply.body;
+    EXPECT_EQ(reply.body, c.reply.body);
+    EXPECT_EQ(released, c.released) << c.reply.body;
+  }
+  const Reply refused = failure_reply(403, "not allowed \xFF");
+  EXPECT_EQ(refused.status, 403u);
+  EXPECT_FALSE(refused.json);
+  EXPECT_EQ(refused.body, "not allowed \xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace webshell::bridge

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/json_text.h"
 #include "webshell/text.h"
 
 namespace webshell::bridge {
@@ -60,6 +61,18 @@ Answer route_call(const Invocation& call, const BuiltinRunner& builtin,
   if (!result) return {404, bridge_error::not_found(call.command)};
   if (!*result) return {400, std::move(result->error())};
   return {kValueStatus, std::move(**result)};
+}
+
+Reply reply_to(Answer answer, const std::function<void()>& before_json) {
+  if (answer.value.is_string())
+    return {reply_status(answer.status, true), false,
+            valid_utf8(std::move(answer.value.get_ref<std::string&>()))};
+  if (before_json) before_json();
+  return {answer.status, true, json_text(answer.value)};
+}
+
+Reply failure_reply(unsigned status, std::string_view text) {
+  return {status, false, valid_utf8(text)};
 }
 
 }  // namespace webshell::bridge

@@ -70,4 +70,20 @@ constexpr unsigned reply_status(unsigned status, bool string_value) {
   return status == kValueStatus && string_value ? kStringValueStatus : status;
 }
 
+// A reply as the script bundle reads it: the status, and the body as JSON text or as plain
+// UTF-8 text (a string value, every error included).
+struct Reply {
+  unsigned status = 500;
+  bool json = false;
+  std::string body;
+};
+
+// The reply to a command's answer: a string value as its text, made valid UTF-8, with
+// reply_status; any other value as JSON text, built after `before_json` has run (where the
+// caller lets go of the call's arguments, so that a large value and they are not held at once).
+Reply reply_to(Answer answer, const std::function<void()>& before_json);
+
+// The reply to a call that failed before it ran: `status` with `text` as plain text.
+Reply failure_reply(unsigned status, std::string_view text);
+
 }  // namespace webshell::bridge

@@ -7,8 +7,8 @@
 // that carry the bridge key in their URL, which only the script bundle knows and which it sends
 // with string and ArrayBuffer bodies alone; every other request is answered from its headers.
 //
-// Replies: a string value (every error is one) goes as text/plain, any other value as
-// application/json, with the status that bridge::reply_status gives.
+// Replies (bridge::reply_to): a string value (every error is one) goes as text/plain, any other
+// value as application/json.
 #include "gtk/call_scheme_gtk.h"
 
 #include <libsoup/soup.h>
@@ -20,7 +20,6 @@
 #include <memory>
 #include <new>
 
-#include "core/json_text.h"
 #include "gtk/owned_gtk.h"
 #include "gtk/reply_gtk.h"
 #include "webshell/args.h"
@@ -172,7 +171,7 @@ void CallBridge::register_scheme(WebKitWebContext* context) {
 
 void CallBridge::refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
                         const char* origin) {
-  finish_call(request, status, false, valid_utf8(text), origin);
+  finish_call(request, bridge::failure_reply(status, text), origin);
 }
 
 void CallBridge::handle(WebKitURISchemeRequest* request) {
@@ -276,32 +275,22 @@ void CallBridge::answer_ready_calls() {
   while (!queue_.empty() && queue_.front()->ready) {
     std::shared_ptr<Call> call = queue_.front();
     queue_.pop_front();
-    unsigned status = 400;
-    bool json = false;
-    std::string body;
+    bridge::Reply reply;
     try {
       if (call->read_error || !call->args) {
-        body = valid_utf8(call->read_error.value_or("the call's arguments were lost"));
+        reply =
+            bridge::failure_reply(400, call->read_error.value_or("the call's arguments were lost"));
       } else {
-        auto answer = host_.run(call->command, call->label, *call->args);
-        status = answer.status;
-        if (answer.value.is_string()) {
-          // The reply is the value itself. The arguments are let go once it is on its way:
-          // releasing a large body takes a while, and the page need not wait for it.
-          body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
-          status = bridge::reply_status(status, true);
-        } else {
-          call->args.reset();  // done with before the reply text is built beside the value
-          json = true;
-          body = json_text(answer.value);
-        }
+        // A string value's arguments are let go once the reply is on its way (releasing a
+        // large body takes a while, and the page need not wait for it); any other value's
+        // before its JSON text is built beside it.
+        reply = bridge::reply_to(host_.run(call->command, call->label, *call->args),
+                                 [&call] { call->args.reset(); });
       }
     } catch (...) {
-      status = 500;
-      json = false;
-      body = "the command failed unexpectedly";
+      reply = {500, false, "the command failed unexpectedly"};
     }
-    finish_call(call->request.get(), status, json, std::move(body), call->origin);
+    finish_call(call->request.get(), std::move(reply), call->origin);
     call->args.reset();
   }
   answering_ = false;

@@ -43,9 +43,9 @@ Owned<WebKitURISchemeResponse> response_with_body(unsigned status, std::string t
 
 }  // namespace
 
-void finish_call(WebKitURISchemeRequest* request, unsigned status, bool json, std::string body,
-                 const char* allow_origin) {
-  const auto response = response_with_body(status, std::move(body));
+void finish_call(WebKitURISchemeRequest* request, bridge::Reply reply, const char* allow_origin) {
+  const bool json = reply.json;
+  const auto response = response_with_body(reply.status, std::move(reply.body));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // WebKit takes the mime type from the response and shows pages only the header list.
   webkit_uri_scheme_response_set_content_type(response.get(),
