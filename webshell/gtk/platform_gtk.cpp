@@ -9,6 +9,7 @@
 
 #include "gtk/application_gtk.h"
 #include "gtk/native_ui_gtk.h"
+#include "gtk/owned_gtk.h"
 
 namespace webshell::gtk {
 
@@ -39,12 +40,12 @@ std::optional<std::string> theme_name() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return std::nullopt;
   gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
+  gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &name, nullptr);
-  const bool dark = prefer_dark || (name && std::strstr(name, "-dark") != nullptr) ||
-                    (name && std::strstr(name, ":dark") != nullptr);
-  g_free(name);
+               &theme, nullptr);
+  const Owned<gchar, g_free> name{theme};
+  const bool dark = prefer_dark || (name && std::strstr(name.get(), "-dark") != nullptr) ||
+                    (name && std::strstr(name.get(), ":dark") != nullptr);
   return dark ? "dark" : "light";
 }
 
