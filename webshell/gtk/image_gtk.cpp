@@ -74,7 +74,7 @@ std::expected<webshell::Image, std::string> ImageCodecGtk::decode(
 
   GError* error = nullptr;
   // In slices, so a refusal in the header stops the rest from being decoded.
-  constexpr std::size_t kSlice = 64 * 1024;
+  constexpr std::size_t kSlice = std::size_t{64} * 1024;
   bool written = true;
   for (std::size_t at = 0; at < bytes.size() && written && prepared.refusal.empty(); at += kSlice) {
     const std::size_t n = std::min(kSlice, bytes.size() - at);
