@@ -28,7 +28,7 @@ if(WEBSHELL_TEST_CERT AND NOT EXISTS "${WEBSHELL_TEST_CERT}")
   message(FATAL_ERROR "WEBSHELL_TEST_CERT names a file that does not exist: ${WEBSHELL_TEST_CERT}")
 endif()
 
-# The product's name and maker, as the configuration (desktop/src/main/config.h) and the
+# The product's name and maker, as the configuration (desktop/src/main/shell_config.h) and the
 # packages carry them; the version is the project's.
 set(ORLIX_PRODUCT_NAME "Orlix-writing")
 set(ORLIX_COMPANY_NAME "Orlix")

@@ -11,17 +11,17 @@
 
 #include <string_view>
 
-#include "config.h"
 #include "fatal_stop.h"
 #include "missing_runtime.h"
 #include "panel_address.h"
+#include "shell_config.h"
 #include "webshell/win/profile_folder.h"
 #include "webshell/win/web_view_environment.h"
 
 static_assert(orlix::kProductName == std::string_view(ORLIX_BUILD_PRODUCT_NAME),
-              "config.h and the build's ORLIX_PRODUCT_NAME name the product differently");
+              "shell_config.h and the build's ORLIX_PRODUCT_NAME name the product differently");
 static_assert(orlix::kVersion == std::string_view(ORLIX_BUILD_VERSION),
-              "config.h and the project's version differ");
+              "shell_config.h and the project's version differ");
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {

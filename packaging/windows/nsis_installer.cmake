@@ -1,7 +1,7 @@
 # The Windows installer, built with NSIS (Debian nsis, makensis) from installer.nsi.
 #
 # Including this file reads the product's identity from the shell's built-in configuration
-# (desktop/src/main/config.h), so the installer never states it a second time:
+# (desktop/src/main/shell_config.h), so the installer never states it a second time:
 #   ORLIX_PRODUCT_NAME ORLIX_PRODUCT_ID ORLIX_PRODUCT_VERSION   ("Orlix-writing", ...)
 #
 # orlix_nsis_installer(<target> EXE <orlix-writing.exe> OUTPUT <setup.exe>
@@ -15,7 +15,7 @@
 
 find_program(ORLIX_MAKENSIS makensis)  # Debian nsis
 
-set(_orlix_config_header ${PROJECT_SOURCE_DIR}/desktop/src/main/config.h)
+set(_orlix_config_header ${PROJECT_SOURCE_DIR}/desktop/src/main/shell_config.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_orlix_config_header})
 file(STRINGS ${_orlix_config_header} _orlix_identity_lines
      REGEX "^inline constexpr std::string_view k[A-Za-z]+ = \"[^\"]*\";")

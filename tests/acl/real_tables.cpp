@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "permissions/builtin_tables.h"
+#include "webshell/permissions.h"
 
 namespace acl_test {
 

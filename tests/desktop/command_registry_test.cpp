@@ -81,7 +81,7 @@ class Registry : public ::testing::Test {
     return call(command, args, std::move(bodies));
   }
   std::optional<CommandResult> call(std::string_view command, std::string_view json) {
-    return call(command, Args::from_json(json), recording_bodies());
+    return call(command, Args::from_json_text(std::string(json)), recording_bodies());
   }
 
   CommandResult record(std::string what) {
@@ -168,13 +168,13 @@ TEST_F(Registry, LongChunkTextReachesTheBodyUncopied) {
     seen = data;
     return CommandResult(nlohmann::json(nullptr));
   };
-  Args plain = Args::from_json(R"({"data":")" + text + R"("})");
+  Args plain = Args::from_json_text(std::string(R"({"data":")" + text + R"("})"));
   ASSERT_TRUE(call("orlix_update_chunk", plain, bodies)->has_value());
   ASSERT_TRUE(plain.long_string("data").has_value());
   EXPECT_EQ(seen.data(), plain.long_string("data")->data());
   EXPECT_TRUE(seen == text);
 
-  Args escaped = Args::from_json(R"({"data":")" + text + R"(\n"})");
+  Args escaped = Args::from_json_text(std::string(R"({"data":")" + text + R"(\n"})"));
   ASSERT_TRUE(call("orlix_update_chunk", escaped, bodies)->has_value());
   EXPECT_TRUE(seen == text + "\n");
 }
@@ -306,18 +306,18 @@ TEST_F(Registry, BodyAnswersPassThroughAndThrowsStayInside) {
   bodies.tts_stop = []() -> CommandResult { throw 42; };
   bodies.tts_available = [] { return CommandResult(true); };
 
-  auto failed = call("orlix_update_begin", Args::from_json(R"({"filename":"x"})"), bodies);
+  auto failed = call("orlix_update_begin", Args::from_json_text(R"({"filename":"x"})"), bodies);
   ASSERT_TRUE(failed && !failed->has_value());
   EXPECT_EQ(failed->error(), "bad installer name");
 
-  auto thrown = call("tts_speak", Args::from_json(R"({"text":"x"})"), bodies);
+  auto thrown = call("tts_speak", Args::from_json_text(R"({"text":"x"})"), bodies);
   ASSERT_TRUE(thrown && !thrown->has_value());
   EXPECT_NE(thrown->error().find("boom"), std::string::npos) << thrown->error();
 
-  auto odd = call("tts_stop", Args::from_json("{}"), bodies);
+  auto odd = call("tts_stop", Args::from_json_text("{}"), bodies);
   ASSERT_TRUE(odd && !odd->has_value());
 
-  auto value = call("tts_available", Args::from_json("{}"), bodies);
+  auto value = call("tts_available", Args::from_json_text("{}"), bodies);
   ASSERT_TRUE(value && value->has_value());
   EXPECT_EQ(**value, nlohmann::json(true));
 }
@@ -334,8 +334,8 @@ TEST_F(Registry, UpdateBodiesReachTheApplicationHandle) {
     return CommandResult("/tmp/x");
   };
   ASSERT_TRUE(
-      call("orlix_update_chunk", Args::from_json(R"({"data":"QUJD"})"), bodies)->has_value());
-  ASSERT_TRUE(call("orlix_update_install", Args::from_json("{}"), bodies)->has_value());
+      call("orlix_update_chunk", Args::from_json_text(R"({"data":"QUJD"})"), bodies)->has_value());
+  ASSERT_TRUE(call("orlix_update_install", Args::from_json_text("{}"), bodies)->has_value());
   EXPECT_EQ(backend_->emitted,
             std::vector<std::string>{R"(orlix://update-progress {"received":3})"});
   EXPECT_EQ(backend_->exits, std::vector<int>{0});

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "shell_config.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,12 @@ const webshell::Config& built() {
 TEST(Config, IdentityAndPackage) {
   const auto& c = built();
   EXPECT_EQ(c.identifier, "io.orlix.desktop.writing");
-  EXPECT_EQ(c.product_name, "Orlix-writing");
-  EXPECT_EQ(c.version, "1.0.0");
   EXPECT_EQ(c.package.product_name, "Orlix-writing");
   EXPECT_EQ(c.package.version, (webshell::SemVer{1, 0, 0, "", ""}));
-  EXPECT_EQ(c.package.authors, std::vector<std::string>{"Orlix"});
-  EXPECT_EQ(c.package.description, "Orlix desktop standalone \xE2\x80\x94 writing");
-  EXPECT_EQ(c.package.description.size(), 36U);
-  EXPECT_EQ(c.package.internal_name, "orlix_writing");
   EXPECT_TRUE(c.script_interface);
   EXPECT_FALSE(c.freeze_prototype);
   EXPECT_TRUE(c.content_security_policy.empty());
   EXPECT_EQ(c.packaging_kind, "nsis");
-  EXPECT_EQ(c.icon_files,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.png", "icons/icon.ico"}));
 }
 
 TEST(Config, FallbackPageIsTheOnlyAssetAndUnpacksToTheFile) {

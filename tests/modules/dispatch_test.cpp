@@ -4,7 +4,7 @@
 #include <set>
 
 #include "module_fixture.h"
-#include "permissions/builtin_tables.h"
+#include "webshell/permissions.h"
 
 namespace modules_test {
 namespace {
@@ -27,7 +27,7 @@ TEST(BuiltinTables, EveryCommandHasBothPermissionsAndTheDefaultSetsHaveTheirSize
     EXPECT_EQ(allowed, denied) << table.module;
     for (const auto& command : allowed) {
       in_tables.insert(command);
-      // "plugin:window|set_title" has "core:window:allow-set-title" and "...:deny-set-title".
+      // "plugin:window|is_maximized" has "core:window:allow-is-maximized" and "...:deny-...".
       std::string stem = command.substr(command.find('|') + 1);
       std::replace(stem.begin(), stem.end(), '_', '-');
       const std::string prefix = "core:" + table.module + ":";
@@ -68,13 +68,14 @@ using Dispatch = ModuleTest;
 TEST_F(Dispatch, UnknownNamesAreNotModuleCommands) {
   for (const char* name : {"tts_speak", "plugin:window|nope", "plugin:nope|title", "window|title",
                            "plugin:window|", "plugin:window", "plugin:|title",
-                           "plugin:window|title ", "plugin:window|TITLE", "Plugin:window|title"})
+                           "plugin:window|title ", "plugin:window|TITLE", "Plugin:window|title",
+                           // commands that no permission grants and this shell does not build
+                           "plugin:window|set_title", "plugin:webview|print", "plugin:app|hide"})
     EXPECT_FALSE(call(name).has_value()) << name;
 }
 
-TEST_F(Dispatch, CommandsWithoutABodyAnswerThatTheyAreNotSupportedYet) {
-  for (const char* name : {"plugin:image|new", "plugin:menu|popup", "plugin:tray|set_tooltip",
-                           "plugin:window|set_title", "plugin:webview|print", "plugin:app|hide"})
+TEST_F(Dispatch, CommandsOfAMissingBackendPartAnswerThatTheyAreNotSupportedYet) {
+  for (const char* name : {"plugin:image|new", "plugin:menu|popup", "plugin:tray|set_tooltip"})
     EXPECT_EQ(error(name), std::string(name) + ": not supported on this platform yet");
 }
 

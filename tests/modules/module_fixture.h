@@ -14,6 +14,7 @@
 
 namespace modules_test {
 
+using namespace webshell;
 using namespace webshell::modules;
 
 // Windows "main" and "side", web views of the same labels, two monitors side by side. Records
@@ -93,7 +94,7 @@ class ModuleTest : public ::testing::Test {
   std::optional<webshell::CommandResult> call(std::string_view command,
                                               std::string_view body = "{}",
                                               std::string_view label = "main") {
-    auto args = webshell::Args::from_json(body);
+    auto args = webshell::Args::from_json_text(std::string(body));
     const webshell::Invocation invocation{command, args, handle, label, label};
     return dispatch_builtin(invocation, context);
   }

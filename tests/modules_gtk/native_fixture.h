@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "module_fixture.h"
-#include "modules/image_codec.h"
-#include "modules/menu_backend.h"
-#include "modules/tray_backend.h"
+#include "webshell/backend.h"
 
 namespace modules_test {
 
@@ -100,7 +98,7 @@ class NativeModuleTest : public ::testing::Test {
 
   webshell::CommandResult call(std::string_view command, std::string_view body = "{}",
                                std::string_view label = "main") {
-    auto args = webshell::Args::from_json(body);
+    auto args = webshell::Args::from_json_text(std::string(body));
     const webshell::Invocation invocation{command, args, handle, label, label};
     auto result = dispatch_builtin(invocation, context);
     if (!result) return std::unexpected(std::string("unknown command"));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
 #include "embedded.h"
+#include "shell_config.h"
 
 namespace {
 
@@ -93,13 +93,10 @@ TEST(WindowIcon, IsTheIconGroups32x32ImagePixelForPixel) {
   EXPECT_TRUE(handed_over == orlix::kDefaultIconRgba);
 }
 
-TEST(IconFiles, TheConfigurationNamesAreRenderedByTheBuild) {
-  auto config = orlix::build_config();
-  ASSERT_TRUE(config) << config.error();
-  ASSERT_FALSE(config->icon_files.empty());
+TEST(IconFiles, ThePackagedNamesAreRenderedByTheBuild) {
   const std::filesystem::path desktop_dir =
       std::filesystem::path(ORLIX_TEST_ICON_DIR).parent_path();
-  for (const std::string& file : config->icon_files)
+  for (const std::string_view file : orlix::kPackagedIcons)
     EXPECT_TRUE(std::filesystem::is_regular_file(desktop_dir / file)) << file << " is not built";
 }
 
@@ -108,7 +105,8 @@ TEST(DesktopFiles, NameTheApplicationIdentifier) {
   ASSERT_TRUE(config) << config.error();
   const std::string id = config->identifier;
   EXPECT_EQ(id, ORLIX_TEST_ICON_NAME) << "the installed icons are named after the identifier";
-  EXPECT_EQ(config->version, ORLIX_TEST_PACKAGE_VERSION) << "the package's version";
+  EXPECT_EQ(config->package.version.to_string(), ORLIX_TEST_PACKAGE_VERSION)
+      << "the package's version";
 
   // The desktop entry's file name is the identifier, so desktops that match a window by its
   // application id find it; its icon is the identifier's icon.
@@ -126,13 +124,13 @@ TEST(DesktopFiles, NameTheApplicationIdentifier) {
   EXPECT_EQ(value("Icon"), id);
   EXPECT_EQ(value("Exec"), ORLIX_TEST_PROGRAM);
   EXPECT_EQ(value("TryExec"), ORLIX_TEST_PROGRAM);
-  EXPECT_EQ(value("Name"), config->product_name);
+  EXPECT_EQ(value("Name"), config->package.product_name);
   g_key_file_free(entry);
 
   const std::string metainfo = read_file(ORLIX_TEST_METAINFO);
   EXPECT_EQ(std::filesystem::path(ORLIX_TEST_METAINFO).filename().string(), id + ".metainfo.xml");
   for (const std::string& element :
-       {"<id>" + id + "</id>", "<name>" + config->product_name + "</name>",
+       {"<id>" + id + "</id>", "<name>" + config->package.product_name + "</name>",
         "<launchable type=\"desktop-id\">" + id + ".desktop</launchable>",
         "<icon type=\"stock\">" + id + "</icon>",
         std::string("<binary>") + ORLIX_TEST_PROGRAM + "</binary>",

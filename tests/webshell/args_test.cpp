@@ -36,13 +36,14 @@ TEST(Args, MendsLoneSurrogateEscapesAndKeepsPairs) {
       {R"({"t":"\u00e9\n"})", "\xC3\xA9\n"},
   };
   for (const auto& c : cases) {
-    const Args args = Args::from_json(c.body);
+    const Args args = Args::from_json_text(std::string(c.body));
     EXPECT_EQ(string_member(args, "t"), c.expected) << c.body;
   }
 }
 
 TEST(Args, LooksUpMembers) {
-  const Args args = Args::from_json(R"({"n":null,"x":1.5,"s":"v","slot":{"a":1}})");
+  const Args args =
+      Args::from_json_text(std::string(R"({"n":null,"x":1.5,"s":"v","slot":{"a":1}})"));
   auto absent = args.get("missing");
   ASSERT_TRUE(absent.has_value());
   EXPECT_FALSE(absent->has_value());
@@ -79,7 +80,7 @@ TEST(Args, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
        simdjson::dom::element_type::UINT64, 1.8446744073709552e19},
   };
   for (const auto& c : cases) {
-    const Args args = Args::from_json(c.body);
+    const Args args = Args::from_json_text(std::string(c.body));
     auto n = args.get("n");
     if (c.type == simdjson::dom::element_type::NULL_VALUE) {  // 1e400 is out of any range
       EXPECT_FALSE(n.has_value()) << c.body;
@@ -92,16 +93,17 @@ TEST(Args, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
     }
   }
   // Text that looks like a long number stays text, escapes included.
-  EXPECT_EQ(string_member(
-                Args::from_json(R"({"s":"\"18446744073709551616","n":18446744073709551616})"), "s"),
+  EXPECT_EQ(string_member(Args::from_json_text(std::string(
+                              R"({"s":"\"18446744073709551616","n":18446744073709551616})")),
+                          "s"),
             "\"18446744073709551616");
 }
 
 TEST(Args, SurvivesAMove) {
-  Args first = Args::from_json(R"({"s":"kept"})");
+  Args first = Args::from_json_text(std::string(R"({"s":"kept"})"));
   Args second = std::move(first);
   EXPECT_EQ(string_member(second, "s"), "kept");
-  Args third = Args::from_json("{}");
+  Args third = Args::from_json_text(std::string("{}"));
   third = std::move(second);
   EXPECT_EQ(string_member(third, "s"), "kept");
 }
@@ -125,7 +127,7 @@ TEST(Args, ExplainsBodiesThatAreNotAnObject) {
       {std::string(2000, '[') + std::string(2000, ']'), "not valid JSON"},  // too deep
   };
   for (const auto& c : cases) {
-    const Args args = Args::from_json(c.body);
+    const Args args = Args::from_json_text(std::string(c.body));
     EXPECT_FALSE(args.is_raw());
     auto value = args.get("t");
     ASSERT_FALSE(value.has_value()) << c.body;
@@ -144,7 +146,7 @@ TEST(Args, RawBytesAreKeptAndRefuseLookup) {
 
 TEST(Args, ParsesALargeBody) {
   std::string big(std::size_t{8} << 20, 'x');
-  const Args args = Args::from_json("{\"t\":\"" + big + "\\uD800\"}");
+  const Args args = Args::from_json_text(std::string("{\"t\":\"" + big + "\\uD800\"}"));
   EXPECT_EQ(string_member(args, "t"), big + "\xEF\xBF\xBD");
 }
 
@@ -198,7 +200,7 @@ TEST(Args, HandsOutLongPlainStringsFromTheBody) {
       {with(R"({"L":"x"})", longText), longText.c_str(), false, "x"},  // a key stays a key
   };
   for (const Case& c : cases) {
-    Args parsed = Args::from_json(c.body);
+    Args parsed = Args::from_json_text(std::string(c.body));
     const Args args = std::move(parsed);  // a kept text moves along with the arguments
     const auto kept = args.long_string(c.key);
     EXPECT_EQ(kept.has_value(), c.kept) << c.body.substr(0, 40);
@@ -211,8 +213,8 @@ TEST(Args, HandsOutLongPlainStringsFromTheBody) {
     }
   }
   // The other members of a body with a kept string read as usual.
-  const Args args =
-      Args::from_json(with(R"({"n":18446744073709551616,"data":"L","o":{"a":1}})", longText));
+  const Args args = Args::from_json_text(
+      std::string(with(R"({"n":18446744073709551616,"data":"L","o":{"a":1}})", longText)));
   double n = 0;
   ASSERT_EQ((*args.get("n"))->get_double().get(n), simdjson::SUCCESS);
   EXPECT_EQ(n, 18446744073709551616.0);
@@ -245,8 +247,8 @@ TEST(Args, BodiesWithLongStringsFailAsAnyOther) {
     std::string small = body;
     big.replace(big.find('L'), 1, longText);
     small.replace(small.find('L'), 1, "Q");
-    const Args with_long = Args::from_json(big);
-    const Args with_short = Args::from_json(small);
+    const Args with_long = Args::from_json_text(std::string(big));
+    const Args with_short = Args::from_json_text(std::string(small));
     EXPECT_FALSE(with_long.long_string("data").has_value()) << body;
     auto failed = with_long.get("data");
     ASSERT_FALSE(failed.has_value()) << body;

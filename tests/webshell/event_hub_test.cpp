@@ -11,16 +11,16 @@ namespace webshell {
 namespace {
 
 // Records the scripts that the hub asks to run; web views in `gone` do not exist.
-class RecordingPlatform : public modules::Platform {
+class RecordingPlatform : public webshell::Platform {
  public:
   std::vector<std::pair<std::string, std::string>> scripts;
   std::set<std::string> gone;
 
-  std::vector<modules::WindowState> windows() const override { return {}; }
-  std::vector<modules::WebviewState> webviews() const override { return {}; }
-  std::vector<modules::Monitor> monitors() const override { return {}; }
-  std::optional<modules::Monitor> primary_monitor() const override { return std::nullopt; }
-  std::optional<modules::Point> cursor_position() const override { return std::nullopt; }
+  std::vector<webshell::WindowState> windows() const override { return {}; }
+  std::vector<webshell::WebviewState> webviews() const override { return {}; }
+  std::vector<webshell::Monitor> monitors() const override { return {}; }
+  std::optional<webshell::Monitor> primary_monitor() const override { return std::nullopt; }
+  std::optional<webshell::Point> cursor_position() const override { return std::nullopt; }
   bool toggle_maximize(std::string_view) override { return false; }
   bool toggle_devtools(std::string_view) override { return false; }
   bool run_script(std::string_view webview, std::string script) override {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/json_text.h"
+#include "webshell/text.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,20 +15,13 @@ namespace webshell {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of a "\uXXXX" escape that starts at text[i] (the backslash), or -1 when
 // text[i..] is not such an escape.
 long escaped_unit(std::string_view text, std::size_t i) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int v = hex_value(text[k]);
+    const int v = webshell::text::hex_digit(text[k]);
     if (v < 0) return -1;
     unit = unit * 16 + v;
   }
@@ -376,13 +370,6 @@ void Args::parse_document(std::string text) {
   } else {
     root_ = parsed.value_unsafe();
   }
-}
-
-Args Args::from_json(std::string_view body) {
-  std::string text;
-  text.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-  text.assign(body);
-  return from_json_text(std::move(text));
 }
 
 Args Args::from_json_text(std::string body) {

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/platform.h"
+#include "webshell/backend.h"
 
 namespace webshell {
 
 class EventHub {
  public:
-  explicit EventHub(modules::Platform& platform) : platform_(platform) {}
+  explicit EventHub(webshell::Platform& platform) : platform_(platform) {}
 
   // A page's handler `handler_id` (chosen by the page's script bundle) now listens to `event`.
   void listen(std::string_view webview_label, std::string event, std::uint64_t handler_id);
@@ -38,7 +38,7 @@ class EventHub {
     std::string event;
     std::uint64_t handler_id;
   };
-  modules::Platform& platform_;
+  webshell::Platform& platform_;
   std::vector<Listener> listeners_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <simdjson.h>
 
+#include "webshell/text.h"
+
 namespace webshell {
 
 namespace {
@@ -110,47 +112,7 @@ void append_value(std::string& out, const nlohmann::json& value) {
 
 std::string valid_utf8(std::string text) {
   if (simdjson::validate_utf8(text.data(), text.size())) return text;
-  // Each maximal ill-formed subpart becomes one U+FFFD (the Unicode "best practice").
-  std::string out;
-  out.reserve(text.size() + 16);
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    std::size_t good = length ? 1 : 0;
-    while (good < length && i + good < n) {
-      const unsigned char t = p[i + good];
-      const unsigned char lo = good == 1 ? low : 0x80, hi = good == 1 ? high : 0xBF;
-      if (t < lo || t > hi) break;
-      ++good;
-    }
-    if (length && good == length) {
-      out.append(text, i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += good ? good : 1;
-    }
-  }
-  return out;
+  return text::repaired_utf8(text);
 }
 
 std::string json_text(const nlohmann::json& value) {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "webshell/config.h"
+#include "webshell/semver.h"
 
 namespace webshell {
 

@@ -157,7 +157,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   if (!key) return std::unexpected(key.error());
   impl->bridge_key = std::move(*key);
   impl->script_bundle =
-      gtk::script_bundle_text(impl->bridge_key, gtk::kCallUrl, cfg.freeze_prototype);
+      gtk::script_bundle_text(impl->bridge_key, bridge::kCallUrl, cfg.freeze_prototype);
 
   Application::Impl* raw = impl.get();
   impl->platform = std::make_unique<gtk::PlatformGtk>([raw] {

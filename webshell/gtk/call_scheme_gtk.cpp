@@ -7,10 +7,8 @@
 // that carry the bridge key in their URL, which only the script bundle knows and which it sends
 // with string and ArrayBuffer bodies alone; every other request is answered from its headers.
 //
-// Replies: a string value (every error is one) goes as text/plain, so the page need not parse
-// a large string; any other value as application/json. The status alone tells the script
-// bundle how to read a reply (so it reads no header): 203 a string value, 200 any other
-// value, 4xx/5xx an error text.
+// Replies (bridge::reply_to): a string value (every error is one) goes as text/plain, any other
+// value as application/json.
 #include "gtk/call_scheme_gtk.h"
 
 #include <libsoup/soup.h>
@@ -22,7 +20,7 @@
 #include <memory>
 #include <new>
 
-#include "core/json_text.h"
+#include "gtk/owned_gtk.h"
 #include "gtk/reply_gtk.h"
 #include "webshell/args.h"
 #include "webshell/config.h"
@@ -31,9 +29,6 @@
 namespace webshell::gtk {
 
 namespace {
-
-// The status of a successful call whose value is a string (sent as plain text).
-constexpr unsigned kStringValueStatus = 203;
 
 // Bodies up to this size are read and parsed at once on the UI thread (fast: WebKit holds
 // them in memory). A larger body is read and parsed by a GIO worker, so no call blocks the
@@ -50,31 +45,6 @@ constexpr gsize kLargeBodyRoom = gsize{64} << 20;
 // before the read (a page fault for each 4 KiB page costs more than the copy into it). At the
 // end of a body at most one piece's pages are resident and unused.
 constexpr gsize kPrefaulted = gsize{64} << 10;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every %XX escape decoded; anything else as it stands.
-std::string percent_decoded(std::string_view encoded) {
-  std::string decoded;
-  decoded.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const bool escape = encoded[i] == '%' && i + 2 < encoded.size();
-    const int high = escape ? hex_digit(encoded[i + 1]) : -1;
-    const int low = high >= 0 ? hex_digit(encoded[i + 2]) : -1;
-    if (low < 0) {
-      decoded += encoded[i];
-      continue;
-    }
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
-}
 
 // One header as the engine set it, or null; the text lives as long as the request.
 const char* header(SoupMessageHeaders* headers, const char* name) {
@@ -130,7 +100,7 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
       want = std::min(want, kPrefaulted);
       prefault(into.data() + used, want);
     }
-    GError* failure = nullptr;
+    GError* failure = nullptr;  // owned by `failed` once the read is done
     gssize n = 0;
     // Read into the spare capacity as it is: a resize would first fill it with zeros, which
     // makes every page of a large room resident.
@@ -138,10 +108,10 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
       n = g_input_stream_read(stream, text + used, want, nullptr, &failure);
       return used + static_cast<std::size_t>(std::max<gssize>(n, 0));
     });
+    const OwnedError failed(failure);
     if (n < 0) {
       error = std::string("the call's arguments could not be read: ") +
-              (failure ? failure->message : "unknown error");
-      g_clear_error(&failure);
+              (failed ? failed->message : "unknown error");
       return false;
     }
     if (n == 0) return true;
@@ -151,7 +121,7 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
 }
 
 // `kind` says, from the call's URL, how the body is to be read.
-Args parse_body(CallType& kind, std::string& body) {
+Args parse_body(bridge::CallType& kind, std::string& body) {
   if (kind.bytes) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
   if (kind.member)
     return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
@@ -160,63 +130,16 @@ Args parse_body(CallType& kind, std::string& body) {
 
 }  // namespace
 
-std::optional<std::string> command_from_call_url(std::string_view url) {
-  if (!url.starts_with(kCallUrl)) return std::nullopt;
-  // Every escape is decoded (also %00: such a name is simply refused); everything else up to
-  // the query, a slash included, stays part of the name, so no other spelling reaches a command.
-  // A "?" that is part of a name arrives escaped.
-  std::string_view encoded = url.substr(kCallUrl.size());
-  return percent_decoded(encoded.substr(0, encoded.find('?')));
-}
-
-CallType parse_call_query(std::string_view url) {
-  CallType type;
-  const std::size_t query = url.find('?');
-  if (query == std::string_view::npos) return type;
-  std::size_t at = query;
-  bool args_seen = false;
-  while (at != std::string_view::npos) {
-    const std::size_t next = url.find('&', at + 1);
-    const std::string_view parameter = url.substr(at + 1, next - at - 1);
-    at = next;
-    const std::size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view name = parameter.substr(0, equals);
-    const std::string_view value = parameter.substr(equals + 1);
-    // The first of each name counts.
-    if (name == "key" && type.key.empty()) type.key = value;
-    if (name == "body" && value == "bytes") type.bytes = true;
-    if (name == "member" && !type.member) type.member = percent_decoded(value);
-    if (name == "args" && !args_seen) {
-      type.args = percent_decoded(value);
-      args_seen = true;
-    }
-  }
-  return type;
-}
-
-bool same_bridge_key(std::string_view given, std::string_view key) {
-  if (given.size() != key.size() || key.empty()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < key.size(); ++i)
-    difference |= static_cast<unsigned char>(given[i] ^ key[i]);
-  return difference == 0;
-}
-
 struct CallBridge::Call {
-  WebKitURISchemeRequest* request = nullptr;  // referenced until answered
+  Owned<WebKitURISchemeRequest> request;  // referenced until answered
   std::string command;
   std::string label;
   const char* origin = nullptr;  // in the request's headers, which live as long as it does
-  CallType kind;                 // its key a view into the URL, which the request holds
+  bridge::CallType kind;         // its key a view into the URL, which the request holds
   std::string body;
   std::optional<Args> args;  // set once the body is read and parsed
   std::optional<std::string> read_error;
   bool ready = false;
-
-  ~Call() {
-    if (request) g_object_unref(request);
-  }
 };
 
 namespace {
@@ -224,18 +147,17 @@ namespace {
 struct BodyRead {
   CallBridge* bridge;
   std::shared_ptr<void> call;  // keeps the call alive while a worker reads its body
-  GInputStream* stream;
+  Owned<GInputStream> stream;
   std::string* body;
-  CallType* kind;
+  bridge::CallType* kind;
   std::optional<Args> args;
   std::string error;
-  ~BodyRead() { g_object_unref(stream); }
 };
 
 }  // namespace
 
 void CallBridge::register_scheme(WebKitWebContext* context) {
-  const std::string scheme(kCallScheme);
+  const std::string scheme(bridge::kCallScheme);
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) {
@@ -249,7 +171,7 @@ void CallBridge::register_scheme(WebKitWebContext* context) {
 
 void CallBridge::refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text,
                         const char* origin) {
-  finish_call(request, status, false, valid_utf8(text), origin);
+  finish_call(request, bridge::failure_reply(status, text), origin);
 }
 
 void CallBridge::handle(WebKitURISchemeRequest* request) {
@@ -258,7 +180,7 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = header(headers, "Origin");
-    std::optional<std::string> command = command_from_call_url(uri ? uri : "");
+    std::optional<std::string> command = bridge::command_from_call_url(uri ? uri : "");
     std::optional<std::string> label =
         host_.label_of(webkit_uri_scheme_request_get_web_view(request));
     const std::optional<std::string_view> caller =
@@ -272,21 +194,21 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
       refuse(request, 405, "the command bridge takes POST requests only", origin);
       return;
     }
-    CallType type = parse_call_query(uri ? uri : "");
-    if (!same_bridge_key(type.key, host_.bridge_key())) {
+    bridge::CallType type = bridge::parse_call_query(uri ? uri : "");
+    if (!bridge::same_bridge_key(type.key, host_.bridge_key())) {
       refuse(request, 400, "the call did not come through the script interface", origin);
       return;
     }
 
     auto call = std::make_shared<Call>();
-    call->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+    call->request = adopt(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     call->command = std::move(*command);
     call->label = std::move(*label);
     call->origin = origin;
     call->kind = std::move(type);
     queue_.push_back(call);
     // Safe here: the key proves that the script bundle sent this body (a string or bytes).
-    read_body(call, webkit_uri_scheme_request_get_http_body(request));
+    read_body(call, adopt(webkit_uri_scheme_request_get_http_body(request)));
   } catch (...) {  // nothing may escape into GLib; an unanswered request would hang the page
     try {
       refuse(request, 500, "the command bridge failed", nullptr);
@@ -295,19 +217,19 @@ void CallBridge::handle(WebKitURISchemeRequest* request) {
   }
 }
 
-void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stream) {
+void CallBridge::read_body(const std::shared_ptr<Call>& call, Owned<GInputStream> stream) {
   std::string error;
-  if (stream && !read_into(stream, call->body, kReadAtOnce, error)) call->read_error = error;
+  if (stream && !read_into(stream.get(), call->body, kReadAtOnce, error)) call->read_error = error;
   if (!stream || call->read_error || call->body.size() < kReadAtOnce) {
-    if (stream) g_object_unref(stream);
     if (!call->read_error) call->args = parse_body(call->kind, call->body);
     call->ready = true;
     answer_ready_calls();
     return;
   }
   // The rest is read, and the whole parsed, by a worker (WebKit's body streams only block).
-  auto* job = new BodyRead{this, call, stream, &call->body, &call->kind, std::nullopt, {}};
-  GTask* task = g_task_new(
+  auto* job =
+      new BodyRead{this, call, std::move(stream), &call->body, &call->kind, std::nullopt, {}};
+  const auto task = adopt(g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
         std::unique_ptr<BodyRead> job(static_cast<BodyRead*>(data));
@@ -324,16 +246,16 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
         } catch (...) {
         }
       },
-      job);
-  g_task_set_task_data(task, job, nullptr);
-  g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+      job));
+  g_task_set_task_data(task.get(), job, nullptr);
+  g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<BodyRead*>(data);
     try {  // nothing may escape into GLib's worker
       job->body->reserve(kLargeBodyRoom);
     } catch (const std::bad_alloc&) {  // no room that large: the body grows as it is read
     }
     try {
-      if (read_into(job->stream, *job->body, G_MAXSIZE, job->error,
+      if (read_into(job->stream.get(), *job->body, G_MAXSIZE, job->error,
                     job->body->capacity() >= kLargeBodyRoom))
         job->args = parse_body(*job->kind, *job->body);
     } catch (const std::bad_alloc&) {
@@ -345,30 +267,19 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, GInputStream* stre
     }
     g_task_return_boolean(task, TRUE);
   });
-  g_object_unref(task);
 }
 
-void CallBridge::answer_call(Call& call, Host::Answer answer) {
-  unsigned status = answer.status;
-  bool json = false;
-  std::string body;
+void CallBridge::answer_call(Call& call, bridge::Answer answer) {
+  bridge::Reply reply;
   try {
-    if (answer.value.is_string()) {
-      // The reply is the value itself. The arguments are let go once it is on its way:
-      // releasing a large body takes a while, and the page need not wait for it.
-      body = valid_utf8(std::move(answer.value.get_ref<std::string&>()));
-      if (status == 200) status = kStringValueStatus;
-    } else {
-      call.args.reset();  // done with before the reply text is built beside the value
-      json = true;
-      body = json_text(answer.value);
-    }
+    // A string value's arguments are let go once the reply is on its way (releasing a large
+    // body takes a while, and the page need not wait for it); any other value's before its
+    // JSON text is built beside it.
+    reply = bridge::reply_to(std::move(answer), [&call] { call.args.reset(); });
   } catch (...) {
-    status = 500;
-    json = false;
-    body = "the command failed unexpectedly";
+    reply = {500, false, "the command failed unexpectedly"};
   }
-  finish_call(call.request, status, json, std::move(body), call.origin);
+  finish_call(call.request.get(), std::move(reply), call.origin);
   call.args.reset();
 }
 
@@ -379,15 +290,16 @@ void CallBridge::answer_ready_calls() {
     std::shared_ptr<Call> call = queue_.front();
     queue_.pop_front();
     if (call->read_error || !call->args) {
-      finish_call(call->request, 400, false,
-                  valid_utf8(call->read_error.value_or("the call's arguments were lost")),
+      finish_call(call->request.get(),
+                  bridge::failure_reply(400, call->read_error.value_or("the call's arguments were lost")),
                   call->origin);
+      call->args.reset();
       continue;
     }
     try {
       // The call (its request and origin) stays alive until a later answer has gone out.
       auto answer = host_.run_deferrable(call->command, call->label, *call->args,
-                                         [call](Host::Answer later) mutable {
+                                         [call](bridge::Answer later) mutable {
                                            answer_call(*call, std::move(later));
                                          });
       if (answer.later) {
@@ -396,7 +308,8 @@ void CallBridge::answer_ready_calls() {
       }
       answer_call(*call, std::move(answer));
     } catch (...) {
-      finish_call(call->request, 500, false, "the command failed unexpectedly", call->origin);
+      finish_call(call->request.get(), {500, false, "the command failed unexpectedly"},
+                  call->origin);
       call->args.reset();
     }
   }

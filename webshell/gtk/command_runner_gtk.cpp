@@ -20,11 +20,6 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
 
 namespace {
 
-CallBridge::Host::Answer answer_of(CommandResult result) {
-  if (!result) return {400, std::move(result.error())};
-  return {200, std::move(*result)};
-}
-
 // A later answer, carried to the UI thread.
 struct LaterResult {
   CallBridge::Host::LaterAnswer later;
@@ -33,14 +28,12 @@ struct LaterResult {
 
 }  // namespace
 
-CallBridge::Host::Answer CommandRunner::run(std::string_view command, std::string_view label,
-                                            Args& args) {
+bridge::Answer CommandRunner::run(std::string_view command, std::string_view label, Args& args) {
   return run_deferrable(command, label, args, nullptr);
 }
 
-CallBridge::Host::Answer CommandRunner::run_deferrable(std::string_view command,
-                                                       std::string_view label, Args& args,
-                                                       LaterAnswer later) {
+bridge::Answer CommandRunner::run_deferrable(std::string_view command, std::string_view label,
+                                             Args& args, LaterAnswer later) {
   const AppHandle handle(app_.backend);
   Invocation call{command, args, handle, label, label};
   bool deferred = false;
@@ -57,7 +50,7 @@ CallBridge::Host::Answer CommandRunner::run_deferrable(std::string_view command,
             [](gpointer data) -> gboolean {
               auto* r = static_cast<LaterResult*>(data);
               try {
-                r->later(answer_of(std::move(r->result)));
+                r->later(bridge::answer_of(std::move(r->result)));
               } catch (...) {  // nothing may escape into GLib
               }
               return G_SOURCE_REMOVE;
@@ -66,16 +59,13 @@ CallBridge::Host::Answer CommandRunner::run_deferrable(std::string_view command,
       };
     };
   }
-  std::optional<CommandResult> result;
-  if (command.starts_with("plugin:")) {
-    modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
-    result = modules::dispatch_builtin(call, context);
-  } else if (app_.handler) {
-    result = app_.handler(call);
-  }
-  if (!result) return {404, bridge_error::not_found(command)};
-  if (deferred) return {200, nullptr, true};
-  return answer_of(std::move(*result));
+  modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
+  bridge::Answer answer = bridge::route_call(
+      call, [&](const Invocation& builtin) { return modules::dispatch_builtin(builtin, context); },
+      app_.handler);
+  // A command that took its responder answers through it; what it returned is not the answer.
+  if (deferred && answer.status != 404) return {bridge::kValueStatus, nullptr, true};
+  return answer;
 }
 
 }  // namespace webshell::gtk

@@ -14,9 +14,9 @@ class CommandRunner : public CallBridge::Host {
   const Config& config() const override;
   const std::string& bridge_key() const override;
   std::optional<std::string> label_of(WebKitWebView* webview) const override;
-  Answer run(std::string_view command, std::string_view label, Args& args) override;
-  Answer run_deferrable(std::string_view command, std::string_view label, Args& args,
-                        LaterAnswer later) override;
+  bridge::Answer run(std::string_view command, std::string_view label, Args& args) override;
+  bridge::Answer run_deferrable(std::string_view command, std::string_view label, Args& args,
+                                LaterAnswer later) override;
 
  private:
   Application::Impl& app_;

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+
+#include "modules/image.h"
 
 namespace webshell::gtk {
 
@@ -25,10 +28,8 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   auto* prepared = static_cast<Prepared*>(data);
   std::string name = "unknown";
   if (GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader)) {
-    if (gchar* n = gdk_pixbuf_format_get_name(format)) {  // a copy of the name
-      name = n;
-      g_free(n);
-    }
+    if (const Owned<gchar, g_free> n{gdk_pixbuf_format_get_name(format)})  // a copy
+      name = n.get();
   }
   if (std::find(kFormats.begin(), kFormats.end(), name) == kFormats.end()) {
     prepared->refusal = "the image format " + std::string(name) + " is not accepted";
@@ -44,42 +45,53 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   if (!prepared->refusal.empty()) gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-std::string error_text(GError* error, std::string_view fallback) {
+std::string error_text(const OwnedError& error, std::string_view fallback) {
   std::string text = error && error->message ? error->message : std::string(fallback);
-  if (error) g_error_free(error);
   return "the bytes are not an image that can be read: " + text;
 }
 
 }  // namespace
 
-std::expected<modules::Image, std::string> ImageCodecGtk::decode(
+Owned<GdkPixbuf> scaled_pixbuf(const webshell::Image& image, int longest_side) {
+  const auto bytes = adopt<g_bytes_unref>(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  auto full = adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      static_cast<int>(image.height), static_cast<int>(image.width) * 4));
+  const std::uint32_t longest = std::max(image.width, image.height);
+  if (!full || longest == static_cast<std::uint32_t>(longest_side)) return full;
+  const double scale = static_cast<double>(longest_side) / longest;
+  const int width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
+  return adopt(gdk_pixbuf_scale_simple(full.get(), width, height, GDK_INTERP_BILINEAR));
+}
+
+std::expected<webshell::Image, std::string> ImageCodecGtk::decode(
     std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected("the bytes are not an image: there are none");
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  Prepared prepared;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &prepared);
+  Prepared prepared;  // outlives the loader, whose handler writes into it
+  const auto loader = adopt(gdk_pixbuf_loader_new());
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &prepared);
 
   GError* error = nullptr;
   // In slices, so a refusal in the header stops the rest from being decoded.
-  constexpr std::size_t kSlice = 64 * 1024;
+  constexpr std::size_t kSlice = std::size_t{64} * 1024;
   bool written = true;
   for (std::size_t at = 0; at < bytes.size() && written && prepared.refusal.empty(); at += kSlice) {
     const std::size_t n = std::min(kSlice, bytes.size() - at);
-    written = gdk_pixbuf_loader_write(loader, bytes.data() + at, n, &error);
+    written = gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, n, &error);
   }
+  const OwnedError write_failure(error);
   GError* close_error = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(loader, written ? &close_error : nullptr);
-  std::expected<modules::Image, std::string> result;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &close_error : nullptr);
+  const OwnedError close_failure(close_error);
+  std::expected<webshell::Image, std::string> result;
   if (!prepared.refusal.empty()) {
     result = std::unexpected(prepared.refusal);
-    if (error) g_error_free(error);
-    if (close_error) g_error_free(close_error);
   } else if (!written) {
-    result = std::unexpected(error_text(error, "unknown format"));
-    if (close_error) g_error_free(close_error);
+    result = std::unexpected(error_text(write_failure, "unknown format"));
   } else if (!closed) {
-    result = std::unexpected(error_text(close_error, "the image is incomplete"));
-  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    result = std::unexpected(error_text(close_failure, "the image is incomplete"));
+  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
              !pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
              gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB) {
     result = std::unexpected("the bytes are not an image that can be read");
@@ -111,7 +123,6 @@ std::expected<modules::Image, std::string> ImageCodecGtk::decode(
       result = std::move(*image);
     }
   }
-  g_object_unref(loader);
   return result;
 }
 

@@ -1,13 +1,21 @@
-// Image decoding with gdk-pixbuf. UI thread only.
+// Image decoding with gdk-pixbuf, and image resources as pixbufs for menus and tray icons.
+// UI thread only.
 #pragma once
 
-#include "modules/image_codec.h"
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "gtk/owned_gtk.h"
+#include "webshell/backend.h"
 
 namespace webshell::gtk {
 
-class ImageCodecGtk : public modules::ImageCodec {
+// The image as a pixbuf of its own, scaled (bilinear, keeping its shape) so that its longer
+// side is `longest_side`; null when gdk-pixbuf cannot hold it.
+Owned<GdkPixbuf> scaled_pixbuf(const webshell::Image& image, int longest_side);
+
+class ImageCodecGtk : public webshell::ImageCodec {
  public:
-  std::expected<modules::Image, std::string> decode(std::span<const std::uint8_t> bytes) override;
+  std::expected<webshell::Image, std::string> decode(std::span<const std::uint8_t> bytes) override;
 };
 
 }  // namespace webshell::gtk

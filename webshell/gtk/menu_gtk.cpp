@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gtk/image_gtk.h"
+
 namespace webshell::gtk {
 
 namespace {
 
-using modules::MenuKind;
-using modules::MenuNode;
+using webshell::MenuKind;
+using webshell::MenuNode;
 
 constexpr int kIconSide = 16;
 constexpr const char* kBoxKey = "webshell-menu-box";
@@ -18,7 +20,7 @@ constexpr const char* kBarKey = "webshell-menu-bar";
 
 struct Binding {
   std::weak_ptr<MenuNode> node;
-  std::shared_ptr<modules::MenuActivated> activated;
+  std::shared_ptr<webshell::MenuActivated> activated;
 };
 
 void free_binding(gpointer data, GClosure*) { delete static_cast<Binding*>(data); }
@@ -29,27 +31,11 @@ void on_activate(GtkMenuItem*, gpointer data) {
   if (node && binding->activated && *binding->activated) (*binding->activated)(node);
 }
 
-GdkPixbuf* icon_pixbuf(const modules::Image& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* full =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width) * 4);
-  g_bytes_unref(bytes);
-  if (!full) return nullptr;
-  if (image.width == kIconSide && image.height == kIconSide) return full;
-  const double scale = static_cast<double>(kIconSide) / std::max(image.width, image.height);
-  const int width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
-  GdkPixbuf* small = gdk_pixbuf_scale_simple(full, width, height, GDK_INTERP_BILINEAR);
-  g_object_unref(full);
-  return small;
-}
-
 void fill(GtkMenuShell* shell, const MenuNode& menu,
-          const std::shared_ptr<modules::MenuActivated>& activated, GtkAccelGroup* accelerators);
+          const std::shared_ptr<webshell::MenuActivated>& activated, GtkAccelGroup* accelerators);
 
 GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node,
-                       const std::shared_ptr<modules::MenuActivated>& activated,
+                       const std::shared_ptr<webshell::MenuActivated>& activated,
                        GtkAccelGroup* accelerators) {
   GtkWidget* item = nullptr;
   GtkWidget* label = nullptr;
@@ -66,10 +52,8 @@ GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node,
       GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
       GtkWidget* image = gtk_image_new();
       if (node->icon) {
-        if (GdkPixbuf* pixbuf = icon_pixbuf(*node->icon)) {
-          gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
-          g_object_unref(pixbuf);
-        }
+        if (const auto pixbuf = scaled_pixbuf(*node->icon, kIconSide))
+          gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
       }
       gtk_widget_set_size_request(image, kIconSide, kIconSide);
       label = gtk_accel_label_new(node->text.c_str());
@@ -115,13 +99,13 @@ GtkWidget* item_widget(const std::shared_ptr<MenuNode>& node,
 }
 
 void fill(GtkMenuShell* shell, const MenuNode& menu,
-          const std::shared_ptr<modules::MenuActivated>& activated, GtkAccelGroup* accelerators) {
+          const std::shared_ptr<webshell::MenuActivated>& activated, GtkAccelGroup* accelerators) {
   for (const auto& node : menu.items)
     gtk_menu_shell_append(shell, item_widget(node, activated, accelerators));
 }
 
 GtkWidget* menu_widget(const MenuNode& menu,
-                       const std::shared_ptr<modules::MenuActivated>& activated) {
+                       const std::shared_ptr<webshell::MenuActivated>& activated) {
   GtkWidget* widget = gtk_menu_new();
   fill(GTK_MENU_SHELL(widget), menu, activated, nullptr);
   gtk_widget_show_all(widget);
@@ -168,9 +152,9 @@ void MenuBackendGtk::show_popup(GtkWidget* menu, GdkWindow* over, const GdkRecta
 }
 
 std::expected<void, std::string> MenuBackendGtk::popup(std::string_view window_label,
-                                                       std::shared_ptr<modules::MenuNode> menu,
-                                                       std::optional<modules::Point> at,
-                                                       modules::MenuActivated activated) {
+                                                       std::shared_ptr<webshell::MenuNode> menu,
+                                                       std::optional<webshell::Point> at,
+                                                       webshell::MenuActivated activated) {
   GtkWindow* window = windows_(window_label);
   if (!window) return std::unexpected("no window is labelled " + std::string(window_label));
   GdkWindow* over = gtk_widget_get_window(GTK_WIDGET(window));
@@ -187,15 +171,15 @@ std::expected<void, std::string> MenuBackendGtk::popup(std::string_view window_l
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
       gdk_window_get_device_position(over, pointer, &rect.x, &rect.y, nullptr);
   }
-  auto shared = std::make_shared<modules::MenuActivated>(std::move(activated));
+  auto shared = std::make_shared<webshell::MenuActivated>(std::move(activated));
   GtkWidget* widget = menu_widget(*menu, shared);
   gtk_menu_attach_to_widget(GTK_MENU(widget), GTK_WIDGET(window), nullptr);
   show_popup(widget, over, rect);
   return {};
 }
 
-void MenuBackendGtk::popup_at_pointer(std::shared_ptr<modules::MenuNode> menu,
-                                      modules::MenuActivated activated) {
+void MenuBackendGtk::popup_at_pointer(std::shared_ptr<webshell::MenuNode> menu,
+                                      webshell::MenuActivated activated) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return;
   GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
@@ -203,13 +187,13 @@ void MenuBackendGtk::popup_at_pointer(std::shared_ptr<modules::MenuNode> menu,
   GdkSeat* seat = gdk_display_get_default_seat(display);
   if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
     gdk_window_get_device_position(root, pointer, &rect.x, &rect.y, nullptr);
-  auto shared = std::make_shared<modules::MenuActivated>(std::move(activated));
+  auto shared = std::make_shared<webshell::MenuActivated>(std::move(activated));
   show_popup(menu_widget(*menu, shared), root, rect);
 }
 
 std::expected<void, std::string> MenuBackendGtk::set_window_menu(
-    std::string_view window_label, std::shared_ptr<modules::MenuNode> menu,
-    modules::MenuActivated activated) {
+    std::string_view window_label, std::shared_ptr<webshell::MenuNode> menu,
+    webshell::MenuActivated activated) {
   GtkWindow* window = windows_(window_label);
   if (!window) return std::unexpected("no window is labelled " + std::string(window_label));
 
@@ -246,7 +230,7 @@ std::expected<void, std::string> MenuBackendGtk::set_window_menu(
     bars_.push_back(std::move(made));
   }
   bar->menu = std::move(menu);
-  bar->activated = std::make_shared<modules::MenuActivated>(std::move(activated));
+  bar->activated = std::make_shared<webshell::MenuActivated>(std::move(activated));
   gtk_container_foreach(
       GTK_CONTAINER(bar->bar), [](GtkWidget* w, gpointer) { gtk_widget_destroy(w); }, nullptr);
   fill(GTK_MENU_SHELL(bar->bar), *bar->menu, bar->activated, bar->accelerators);

@@ -8,32 +8,33 @@
 #include <vector>
 
 #include "gtk/native_ui_gtk.h"
-#include "modules/menu_backend.h"
+#include "webshell/backend.h"
 
 namespace webshell::gtk {
 
-class MenuBackendGtk : public modules::MenuBackend {
+class MenuBackendGtk : public webshell::MenuBackend {
  public:
   explicit MenuBackendGtk(WindowLookup windows) : windows_(std::move(windows)) {}
 
   std::expected<void, std::string> popup(std::string_view window_label,
-                                         std::shared_ptr<modules::MenuNode> menu,
-                                         std::optional<modules::Point> at,
-                                         modules::MenuActivated activated) override;
+                                         std::shared_ptr<webshell::MenuNode> menu,
+                                         std::optional<webshell::Point> at,
+                                         webshell::MenuActivated activated) override;
   std::expected<void, std::string> set_window_menu(std::string_view window_label,
-                                                   std::shared_ptr<modules::MenuNode> menu,
-                                                   modules::MenuActivated activated) override;
+                                                   std::shared_ptr<webshell::MenuNode> menu,
+                                                   webshell::MenuActivated activated) override;
   void changed() override;
   bool parses_accelerator(const std::string& accelerator) override;
 
   // Pops `menu` up at the pointer, over no window (tray icons).
-  void popup_at_pointer(std::shared_ptr<modules::MenuNode> menu, modules::MenuActivated activated);
+  void popup_at_pointer(std::shared_ptr<webshell::MenuNode> menu,
+                        webshell::MenuActivated activated);
 
   struct Bar {
     GtkWidget* bar = nullptr;  // nullptr once GTK destroyed it with its window
     GtkAccelGroup* accelerators = nullptr;
-    std::shared_ptr<modules::MenuNode> menu;
-    std::shared_ptr<modules::MenuActivated> activated;
+    std::shared_ptr<webshell::MenuNode> menu;
+    std::shared_ptr<webshell::MenuActivated> activated;
   };
 
  private:

@@ -7,7 +7,7 @@
 
 namespace webshell::gtk {
 
-modules::NativeUi native_ui_gtk(WindowLookup windows) {
+webshell::NativeUi native_ui_gtk(WindowLookup windows) {
   // Made once and never destroyed: GTK objects must not be torn down by static destructors
   // after the main loop has ended.
   static auto* images = new ImageCodecGtk();

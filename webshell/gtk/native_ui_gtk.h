@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "modules/platform.h"
+#include "webshell/backend.h"
 
 namespace webshell::gtk {
 
@@ -16,6 +16,6 @@ using WindowLookup = std::function<GtkWindow*(std::string_view label)>;
 
 // One set for the process, made at the first call; `windows` is kept from that call and must
 // stay valid for as long as the application runs.
-modules::NativeUi native_ui_gtk(WindowLookup windows);
+webshell::NativeUi native_ui_gtk(WindowLookup windows);
 
 }  // namespace webshell::gtk

@@ -9,14 +9,15 @@
 
 #include "gtk/application_gtk.h"
 #include "gtk/native_ui_gtk.h"
+#include "gtk/owned_gtk.h"
 
 namespace webshell::gtk {
 
 namespace {
 
-using modules::Extent;
-using modules::Monitor;
-using modules::Point;
+using webshell::Extent;
+using webshell::Monitor;
+using webshell::Point;
 
 Monitor monitor_state(GdkMonitor* monitor) {
   Monitor m;
@@ -39,17 +40,17 @@ std::optional<std::string> theme_name() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return std::nullopt;
   gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
+  gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &name, nullptr);
-  const bool dark = prefer_dark || (name && std::strstr(name, "-dark") != nullptr) ||
-                    (name && std::strstr(name, ":dark") != nullptr);
-  g_free(name);
+               &theme, nullptr);
+  const Owned<gchar, g_free> name{theme};
+  const bool dark = prefer_dark || (name && std::strstr(name.get(), "-dark") != nullptr) ||
+                    (name && std::strstr(name.get(), ":dark") != nullptr);
   return dark ? "dark" : "light";
 }
 
-modules::WindowState window_state(const WindowEntry& entry) {
-  modules::WindowState s;
+webshell::WindowState window_state(const WindowEntry& entry) {
+  webshell::WindowState s;
   GtkWindow* window = entry.window;
   GtkWidget* widget = GTK_WIDGET(window);
   s.label = entry.label;
@@ -101,16 +102,16 @@ WindowEntry* PlatformGtk::find(std::string_view label) const {
   return nullptr;
 }
 
-std::vector<modules::WindowState> PlatformGtk::windows() const {
-  std::vector<modules::WindowState> states;
+std::vector<webshell::WindowState> PlatformGtk::windows() const {
+  std::vector<webshell::WindowState> states;
   for (WindowEntry* entry : windows_()) states.push_back(window_state(*entry));
   return states;
 }
 
-std::vector<modules::WebviewState> PlatformGtk::webviews() const {
-  std::vector<modules::WebviewState> states;
+std::vector<webshell::WebviewState> PlatformGtk::webviews() const {
+  std::vector<webshell::WebviewState> states;
   for (WindowEntry* entry : windows_()) {
-    modules::WebviewState s;
+    webshell::WebviewState s;
     s.label = entry->label;
     s.window_label = entry->label;
     GtkWidget* view = GTK_WIDGET(entry->webview);
@@ -124,8 +125,8 @@ std::vector<modules::WebviewState> PlatformGtk::webviews() const {
   return states;
 }
 
-std::vector<modules::Monitor> PlatformGtk::monitors() const {
-  std::vector<modules::Monitor> list;
+std::vector<webshell::Monitor> PlatformGtk::monitors() const {
+  std::vector<webshell::Monitor> list;
   GdkDisplay* d = display();
   if (!d) return list;
   const int count = gdk_display_get_n_monitors(d);
@@ -134,7 +135,7 @@ std::vector<modules::Monitor> PlatformGtk::monitors() const {
   return list;
 }
 
-std::optional<modules::Monitor> PlatformGtk::primary_monitor() const {
+std::optional<webshell::Monitor> PlatformGtk::primary_monitor() const {
   GdkDisplay* d = display();
   if (!d) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(d);
@@ -144,7 +145,7 @@ std::optional<modules::Monitor> PlatformGtk::primary_monitor() const {
   return monitor_state(monitor);
 }
 
-std::optional<modules::Point> PlatformGtk::cursor_position() const {
+std::optional<webshell::Point> PlatformGtk::cursor_position() const {
   GdkDisplay* d = display();
   if (!d) return std::nullopt;
   GdkSeat* seat = gdk_display_get_default_seat(d);
@@ -156,7 +157,7 @@ std::optional<modules::Point> PlatformGtk::cursor_position() const {
   double scale = 1;
   if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(d, x, y))
     scale = gdk_monitor_get_scale_factor(monitor);
-  return modules::Point{x * scale, y * scale};
+  return webshell::Point{x * scale, y * scale};
 }
 
 bool PlatformGtk::toggle_maximize(std::string_view window_label) {
@@ -225,7 +226,7 @@ std::optional<bool> PlatformGtk::deliver_event(std::string_view webview_label,
   return true;
 }
 
-modules::NativeUi PlatformGtk::native_ui() {
+webshell::NativeUi PlatformGtk::native_ui() {
   return native_ui_gtk([this](std::string_view label) -> GtkWindow* {
     WindowEntry* entry = find(label);
     return entry ? entry->window : nullptr;

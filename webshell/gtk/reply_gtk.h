@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bridge_protocol.h"
+
 namespace webshell::gtk {
 
 struct Reply {
@@ -22,7 +24,6 @@ void finish_request(WebKitURISchemeRequest* request, Reply reply);
 // The answer to a page call, finished with the least work per call: the body is handed over
 // without a copy, the type is "text/plain; charset=utf-8" or (json) "application/json", and
 // Access-Control-Allow-Origin names `allow_origin` when it is not null.
-void finish_call(WebKitURISchemeRequest* request, unsigned status, bool json, std::string body,
-                 const char* allow_origin);
+void finish_call(WebKitURISchemeRequest* request, bridge::Reply reply, const char* allow_origin);
 
 }  // namespace webshell::gtk

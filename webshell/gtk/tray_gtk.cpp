@@ -6,7 +6,10 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <cmath>
+#include <utility>
+
+#include "gtk/image_gtk.h"
+#include "gtk/owned_gtk.h"
 
 namespace webshell::gtk {
 
@@ -55,30 +58,22 @@ std::string take_error(GError* error) {
 }
 
 // The icon as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
-GVariant* pixmaps(const std::shared_ptr<const modules::Image>& icon) {
+GVariant* pixmaps(const std::shared_ptr<const webshell::Image>& icon) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
   if (icon && !icon->rgba.empty()) {
-    const modules::Image* image = icon.get();
-    modules::Image scaled;
+    const webshell::Image* image = icon.get();
+    webshell::Image scaled;
     if (std::max(icon->width, icon->height) > kLargestIconSide) {
-      GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-      GdkPixbuf* full = gdk_pixbuf_new_from_bytes(
-          bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-          static_cast<int>(icon->height), static_cast<int>(icon->width) * 4);
-      g_bytes_unref(bytes);
-      const double scale =
-          static_cast<double>(kLargestIconSide) / std::max(icon->width, icon->height);
-      const int w = std::max(1, static_cast<int>(std::lround(icon->width * scale)));
-      const int h = std::max(1, static_cast<int>(std::lround(icon->height * scale)));
-      GdkPixbuf* small = full ? gdk_pixbuf_scale_simple(full, w, h, GDK_INTERP_BILINEAR) : nullptr;
-      if (full) g_object_unref(full);
-      if (small && gdk_pixbuf_get_n_channels(small) == 4) {
+      const auto small = scaled_pixbuf(*icon, static_cast<int>(kLargestIconSide));
+      if (small && gdk_pixbuf_get_n_channels(small.get()) == 4) {
+        const int w = gdk_pixbuf_get_width(small.get());
+        const int h = gdk_pixbuf_get_height(small.get());
         scaled.width = static_cast<std::uint32_t>(w);
         scaled.height = static_cast<std::uint32_t>(h);
         scaled.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-        const guint8* pixels = gdk_pixbuf_read_pixels(small);
-        const int stride = gdk_pixbuf_get_rowstride(small);
+        const guint8* pixels = gdk_pixbuf_read_pixels(small.get());
+        const int stride = gdk_pixbuf_get_rowstride(small.get());
         for (int y = 0; y < h; ++y)
           std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * stride, w * 4,
                       scaled.rgba.data() + static_cast<std::ptrdiff_t>(y) * w * 4);
@@ -86,7 +81,6 @@ GVariant* pixmaps(const std::shared_ptr<const modules::Image>& icon) {
       } else {
         image = nullptr;
       }
-      if (small) g_object_unref(small);
     }
     if (image) {
       std::vector<guint8> argb(image->rgba.size());
@@ -111,12 +105,12 @@ struct Link {
   TrayIconGtk* icon = nullptr;
 };
 
-class TrayIconGtk : public modules::TrayIcon {
+class TrayIconGtk : public webshell::TrayIcon {
  public:
-  TrayIconGtk(GDBusConnection* connection, MenuBackendGtk& menus, modules::TrayState state,
-              std::function<void(const modules::TrayClick&)> clicked,
-              modules::MenuActivated activated)
-      : connection_(connection),
+  TrayIconGtk(Owned<GDBusConnection> connection, MenuBackendGtk& menus, webshell::TrayState state,
+              std::function<void(const webshell::TrayClick&)> clicked,
+              webshell::MenuActivated activated)
+      : connection_(std::move(connection)),
         menus_(menus),
         state_(std::move(state)),
         clicked_(std::move(clicked)),
@@ -125,28 +119,27 @@ class TrayIconGtk : public modules::TrayIcon {
 
   ~TrayIconGtk() override {
     link_->icon = nullptr;
-    if (object_id_) g_dbus_connection_unregister_object(connection_, object_id_);
+    if (object_id_) g_dbus_connection_unregister_object(connection_.get(), object_id_);
     // Closing the connection is what tells the watcher that the item is gone.
-    g_dbus_connection_close(connection_, nullptr, nullptr, nullptr);
-    g_object_unref(connection_);
+    g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
   }
 
   std::expected<void, std::string> publish() {
     static const GDBusInterfaceVTable vtable{on_method, on_property, nullptr, {}};
     GError* error = nullptr;
     object_id_ =
-        g_dbus_connection_register_object(connection_, kItemPath, item_interface(), &vtable,
+        g_dbus_connection_register_object(connection_.get(), kItemPath, item_interface(), &vtable,
                                           new std::shared_ptr<Link>(link_), free_link, &error);
     if (!object_id_) return std::unexpected("cannot publish the tray icon: " + take_error(error));
     // The watcher answers later; a refusal then is only logged, the icon stays usable.
     g_dbus_connection_call(
-        connection_, kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", g_dbus_connection_get_unique_name(connection_)), nullptr,
+        connection_.get(), kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", g_dbus_connection_get_unique_name(connection_.get())), nullptr,
         G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, on_registered, nullptr);
     return {};
   }
 
-  void update(const modules::TrayState& state) override {
+  void update(const webshell::TrayState& state) override {
     const bool title = state.title != state_.title;
     const bool tooltip = state.tooltip != state_.tooltip;
     const bool icon = state.icon != state_.icon;
@@ -219,8 +212,8 @@ class TrayIconGtk : public modules::TrayIcon {
   }
 
   void signal(const char* name, GVariant* parameters) {
-    g_dbus_connection_emit_signal(connection_, nullptr, kItemPath, kItemInterface, name, parameters,
-                                  nullptr);
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath, kItemInterface, name,
+                                  parameters, nullptr);
   }
 
   void click(const char* button, gint32 x, gint32 y) {
@@ -232,41 +225,41 @@ class TrayIconGtk : public modules::TrayIcon {
     auto clicked = clicked_;
     if (pop) menus_.popup_at_pointer(menu, activated);
     if (clicked)
-      clicked(modules::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
+      clicked(webshell::TrayClick{button, {static_cast<double>(x), static_cast<double>(y)}});
   }
 
-  GDBusConnection* connection_;
+  Owned<GDBusConnection> connection_;
   MenuBackendGtk& menus_;
-  modules::TrayState state_;
-  std::function<void(const modules::TrayClick&)> clicked_;
-  modules::MenuActivated activated_;
+  webshell::TrayState state_;
+  std::function<void(const webshell::TrayClick&)> clicked_;
+  webshell::MenuActivated activated_;
   std::shared_ptr<Link> link_;
   guint object_id_ = 0;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::create(
-    const modules::TrayState& state, std::function<void(const modules::TrayClick&)> clicked,
-    modules::MenuActivated activated) {
+std::expected<std::unique_ptr<webshell::TrayIcon>, std::string> TrayBackendGtk::create(
+    const webshell::TrayState& state, std::function<void(const webshell::TrayClick&)> clicked,
+    webshell::MenuActivated activated) {
   constexpr std::string_view kNoHost = "no tray host is running: ";
   if (!item_interface()) return std::unexpected("the tray icon's D-Bus interface is broken");
   GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  const Owned<gchar, g_free> address{
+      g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error)};
   if (!address)
     return std::unexpected(std::string(kNoHost) + "there is no session bus (" + take_error(error) +
                            ")");
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
+  auto connection = adopt(g_dbus_connection_new_for_address_sync(
+      address.get(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  g_free(address);
+      nullptr, nullptr, &error));
   if (!connection)
     return std::unexpected(std::string(kNoHost) + "cannot reach the session bus (" +
                            take_error(error) + ")");
   GVariant* reply = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
       kBusTimeoutMs, nullptr, &error);
   gboolean watched = FALSE;
@@ -277,12 +270,11 @@ std::expected<std::unique_ptr<modules::TrayIcon>, std::string> TrayBackendGtk::c
     g_clear_error(&error);
   }
   if (!watched) {
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
+    g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
     return std::unexpected(std::string(kNoHost) + "nothing on the session bus owns " + kWatcher);
   }
-  auto icon = std::make_unique<TrayIconGtk>(connection, menus_, state, std::move(clicked),
-                                            std::move(activated));
+  auto icon = std::make_unique<TrayIconGtk>(std::move(connection), menus_, state,
+                                            std::move(clicked), std::move(activated));
   if (auto published = icon->publish(); !published) return std::unexpected(published.error());
   return icon;
 }

@@ -4,17 +4,17 @@
 #pragma once
 
 #include "gtk/menu_gtk.h"
-#include "modules/tray_backend.h"
+#include "webshell/backend.h"
 
 namespace webshell::gtk {
 
-class TrayBackendGtk : public modules::TrayBackend {
+class TrayBackendGtk : public webshell::TrayBackend {
  public:
   explicit TrayBackendGtk(MenuBackendGtk& menus) : menus_(menus) {}
 
-  std::expected<std::unique_ptr<modules::TrayIcon>, std::string> create(
-      const modules::TrayState& state, std::function<void(const modules::TrayClick&)> clicked,
-      modules::MenuActivated activated) override;
+  std::expected<std::unique_ptr<webshell::TrayIcon>, std::string> create(
+      const webshell::TrayState& state, std::function<void(const webshell::TrayClick&)> clicked,
+      webshell::MenuActivated activated) override;
 
  private:
   MenuBackendGtk& menus_;

@@ -98,10 +98,12 @@
     return out + slice(json, copied);
   }
 
-  // How a reply reads, told by its status alone: 203 a string value as plain text (no
-  // parse, however long), 200 any other value as JSON, anything else an error text. Each step
-  // is a function of its own, made once, so a call makes no closures.
-  const STRING_VALUE = 203;
+  // How a reply reads, told by its status alone: STRING_VALUE a string value as plain text (no
+  // parse, however long), any other 2xx a value as JSON, anything else an error text. The build
+  // writes the number in place of the placeholder, from the bridge protocol's own constant
+  // (core/bridge_protocol.h). Each step is a function of its own, made once, so a call makes
+  // no closures.
+  const STRING_VALUE = "@STRING_VALUE_STATUS@";
   function valueOf(text) {
     try {
       return text.length ? parse(text) : null;

@@ -1,7 +1,7 @@
 // plugin:app: what the application is, and application-level listeners.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 
 namespace webshell::modules {
@@ -51,7 +51,7 @@ CommandResult remove_listener(const Invocation& call, ModuleContext& context) {
 }  // namespace
 
 std::span<const ModuleCommand> app_commands() {
-  static constexpr std::array<ModuleCommand, 15> commands{{
+  static constexpr std::array<ModuleCommand, 8> commands{{
       {"name", name},
       {"version", version},
       {"identifier", identifier},
@@ -60,13 +60,6 @@ std::span<const ModuleCommand> app_commands() {
       {"supports_multiple_windows", supports_multiple_windows},
       {"register_listener", register_listener},
       {"remove_listener", remove_listener},
-      {"show", nullptr},
-      {"hide", nullptr},
-      {"set_app_theme", nullptr},
-      {"default_window_icon", nullptr},
-      {"list_data_stores", nullptr},
-      {"remove_data_store", nullptr},
-      {"set_dock_visibility", nullptr},
   }};
   return commands;
 }

@@ -1,13 +1,14 @@
 // Routing "plugin:<module>|<command>" calls to the built-in modules.
 #include <array>
 
+#include "core/bridge_protocol.h"
 #include "modules/module_commands.h"
 
 namespace webshell::modules {
 
 namespace {
 
-constexpr std::string_view kPrefix = "plugin:";
+constexpr std::string_view kPrefix = bridge::kBuiltinPrefix;
 
 std::span<const Module> modules() {
   static const std::array<Module, 9> all{{
@@ -44,9 +45,6 @@ const ModuleCommand* find_command(std::string_view command) {
 std::optional<CommandResult> dispatch_builtin(const Invocation& call, ModuleContext& context) {
   const ModuleCommand* command = find_command(call.command);
   if (!command) return std::nullopt;
-  if (!command->body)
-    return CommandResult(std::unexpect,
-                         std::string(call.command) + ": not supported on this platform yet");
   return command->body(call, context);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/event_hub.h"
-#include "modules/platform.h"
+#include "webshell/backend.h"
 #include "webshell/invoke.h"
 
 namespace webshell::modules {

@@ -1,7 +1,7 @@
 // plugin:event: pages listen to application-wide events and emit them.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 
 namespace webshell::modules {

@@ -2,12 +2,13 @@
 // as RGBA pixels and a size. Decoding is the backend's (ImageCodec).
 #include <array>
 
-#include "modules/command_args.h"
-#include "modules/image_codec.h"
+#include "webshell/command_args.h"
+#include "modules/image.h"
 #include "modules/image_file.h"
 #include "modules/module_commands.h"
 #include "modules/resource_args.h"
 #include "modules/resources.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

@@ -10,12 +10,12 @@
 
 #include "core/event_hub.h"
 #include "modules/accelerator_text.h"
-#include "modules/command_args.h"
-#include "modules/menu_backend.h"
+#include "webshell/command_args.h"
 #include "modules/menu_module.h"
 #include "modules/module_commands.h"
 #include "modules/resource_args.h"
 #include "modules/resources.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

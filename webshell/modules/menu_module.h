@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "modules/dispatch.h"
-#include "modules/menu_backend.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

@@ -1,6 +1,5 @@
-// The command lists of the built-in modules, as dispatch reads them. A command without a body
-// exists (its permissions are in the module's table) but is not built on this platform yet.
-// UI thread only.
+// The command lists of the built-in modules, as dispatch reads them: each command has a body
+// and its allow- and deny- permissions in the module's table. UI thread only.
 #pragma once
 
 #include <span>
@@ -14,7 +13,7 @@ using CommandBody = CommandResult (*)(const Invocation& call, ModuleContext& con
 
 struct ModuleCommand {
   std::string_view name;  // without the "plugin:<module>|" prefix
-  CommandBody body;       // nullptr: answers that it is not supported yet
+  CommandBody body;
 };
 
 struct Module {

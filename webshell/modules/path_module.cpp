@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 #include "modules/path_text.h"
 #include "modules/user_directories.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 
 namespace webshell::modules::resource_args {
 

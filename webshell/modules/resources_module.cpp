@@ -1,7 +1,7 @@
 // plugin:resources: pages release the handles they hold.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 #include "modules/resources.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modules/platform.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

@@ -5,16 +5,15 @@
 #include <array>
 
 #include "core/event_hub.h"
-#include "modules/command_args.h"
-#include "modules/image_codec.h"
+#include "webshell/command_args.h"
 #include "modules/image_file.h"
 #include "modules/menu_module.h"
 #include "modules/module_commands.h"
 #include "modules/resource_args.h"
 #include "modules/resources.h"
 #include "modules/state_json.h"
-#include "modules/tray_backend.h"
 #include "modules/tray_module.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "modules/dispatch.h"
-#include "modules/tray_backend.h"
+#include "webshell/backend.h"
 
 namespace webshell::modules {
 

@@ -1,8 +1,8 @@
 // plugin:webview: listing web views, reading their position and size, and the developer
-// tools of the calling web view. Commands that change a web view exist but have no body yet.
+// tools of the calling web view.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 #include "modules/state_json.h"
 
@@ -53,25 +53,12 @@ CommandResult internal_toggle_devtools(const Invocation& call, ModuleContext& co
 }  // namespace
 
 std::span<const ModuleCommand> webview_commands() {
-  static constexpr std::array<ModuleCommand, 17> commands{{
+  static constexpr std::array<ModuleCommand, 4> commands{{
       {"get_all_webviews", get_all_webviews},
       {"webview_position", webview_position},
       {"webview_size", webview_size},
       {"internal_toggle_devtools", internal_toggle_devtools},
       // Changes to web views: in the tables, granted by no default set, not built yet.
-      {"create_webview", nullptr},
-      {"create_webview_window", nullptr},
-      {"webview_close", nullptr},
-      {"webview_show", nullptr},
-      {"webview_hide", nullptr},
-      {"set_webview_size", nullptr},
-      {"set_webview_position", nullptr},
-      {"set_webview_zoom", nullptr},
-      {"set_webview_focus", nullptr},
-      {"set_webview_background_color", nullptr},
-      {"reparent", nullptr},
-      {"print", nullptr},
-      {"clear_all_browsing_data", nullptr},
   }};
   return commands;
 }

@@ -1,8 +1,8 @@
 // plugin:window: reading window state, monitors and the cursor, and the maximize toggle of
-// the title bar. Commands that change a window exist but have no body yet.
+// the title bar.
 #include <array>
 
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 #include "modules/module_commands.h"
 #include "modules/state_json.h"
 
@@ -109,7 +109,7 @@ CommandResult internal_toggle_maximize(const Invocation& call, ModuleContext& co
 }  // namespace
 
 std::span<const ModuleCommand> window_commands() {
-  static constexpr std::array<ModuleCommand, 71> commands{{
+  static constexpr std::array<ModuleCommand, 28> commands{{
       {"get_all_windows", get_all_windows},
       {"scale_factor", read<scale_factor>},
       {"inner_position", read<inner_position>},
@@ -139,49 +139,6 @@ std::span<const ModuleCommand> window_commands() {
       {"scene_identifier", scene_identifier},
       {"internal_toggle_maximize", internal_toggle_maximize},
       // Changes to windows: in the tables, granted by no default set, not built yet.
-      {"create", nullptr},
-      {"close", nullptr},
-      {"destroy", nullptr},
-      {"set_title", nullptr},
-      {"set_icon", nullptr},
-      {"set_progress_bar", nullptr},
-      {"start_dragging", nullptr},
-      {"start_resize_dragging", nullptr},
-      {"set_size", nullptr},
-      {"set_min_size", nullptr},
-      {"set_max_size", nullptr},
-      {"set_position", nullptr},
-      {"center", nullptr},
-      {"minimize", nullptr},
-      {"unminimize", nullptr},
-      {"maximize", nullptr},
-      {"unmaximize", nullptr},
-      {"toggle_maximize", nullptr},
-      {"show", nullptr},
-      {"hide", nullptr},
-      {"set_focus", nullptr},
-      {"set_fullscreen", nullptr},
-      {"set_decorations", nullptr},
-      {"set_shadow", nullptr},
-      {"set_resizable", nullptr},
-      {"set_maximizable", nullptr},
-      {"set_minimizable", nullptr},
-      {"set_closable", nullptr},
-      {"set_enabled", nullptr},
-      {"set_always_on_top", nullptr},
-      {"set_always_on_bottom", nullptr},
-      {"set_skip_taskbar", nullptr},
-      {"set_theme", nullptr},
-      {"set_content_protected", nullptr},
-      {"set_visible_on_all_workspaces", nullptr},
-      {"request_user_attention", nullptr},
-      {"set_cursor_grab", nullptr},
-      {"set_cursor_visible", nullptr},
-      {"set_cursor_icon", nullptr},
-      {"set_cursor_position", nullptr},
-      {"set_ignore_cursor_events", nullptr},
-      {"set_badge_count", nullptr},
-      {"set_overlay_icon", nullptr},
   }};
   return commands;
 }

@@ -1,5 +1,5 @@
 // The list of the built-in modules' permission tables that the build compiled in.
-#include "permissions/builtin_tables.h"
+#include "webshell/permissions.h"
 
 #include <array>
 

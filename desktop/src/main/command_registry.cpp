@@ -11,6 +11,7 @@
 
 #include "speech.h"
 #include "update.h"
+#include "webshell/command_args.h"
 
 namespace orlix {
 
@@ -22,8 +23,7 @@ using webshell::CommandResult;
 using webshell::Invocation;
 
 // Either the decoded value or the bridge's error text that ends the call.
-template <class T>
-using Decoded = std::expected<T, std::string>;
+using webshell::command_args::Read;
 
 std::string_view json_type_name(element_type type) {
   switch (type) {
@@ -50,14 +50,14 @@ class ArgumentReader {
  public:
   explicit ArgumentReader(const Invocation& call) : call_(call) {}
 
-  Decoded<UpdateSlot*> slot() const {
+  Read<UpdateSlot*> slot() const {
     auto* slot = call_.app.state().get<UpdateSlot>();
     if (slot == nullptr)
       return std::unexpected(webshell::bridge_error::missing_state(call_.command, "slot"));
     return slot;
   }
 
-  Decoded<std::string> required_string(std::string_view key) const {
+  Read<std::string> required_string(std::string_view key) const {
     auto text = required_string_view(key);
     if (!text) return std::unexpected(text.error());
     return std::string(*text);
@@ -65,7 +65,7 @@ class ArgumentReader {
 
   // The text stays inside the call's arguments, which outlive the command body: large
   // arguments (installer chunks) reach the body without a copy.
-  Decoded<std::string_view> required_string_view(std::string_view key) const {
+  Read<std::string_view> required_string_view(std::string_view key) const {
     if (const auto kept = call_.args.long_string(key)) return *kept;  // no copy at all
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
@@ -74,7 +74,7 @@ class ArgumentReader {
     return string_of(key, **value);
   }
 
-  Decoded<std::optional<std::string>> optional_string(std::string_view key) const {
+  Read<std::optional<std::string>> optional_string(std::string_view key) const {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value) return std::optional<std::string>();
@@ -84,7 +84,7 @@ class ArgumentReader {
   }
 
   // Any JSON number, integer or fraction, negative included, held as float.
-  Decoded<float> number_as_float(std::string_view key, float absent) const {
+  Read<float> number_as_float(std::string_view key, float absent) const {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value) return absent;
@@ -110,7 +110,7 @@ class ArgumentReader {
   // A number written as a whole number from 0 to 2^64-1, without fraction or exponent. The
   // parser types such a token as a 64-bit integer; one with a fraction or an exponent (1.5,
   // 1e3, 1000.0), or one beyond 64 bits, as a double, which is refused whatever its value.
-  Decoded<std::uint64_t> whole_number(std::string_view key, std::uint64_t absent) const {
+  Read<std::uint64_t> whole_number(std::string_view key, std::uint64_t absent) const {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value) return absent;
@@ -135,14 +135,11 @@ class ArgumentReader {
 
  private:
   // nullopt: absent or null, which the page arguments treat alike.
-  Decoded<std::optional<element>> member(std::string_view key) const {
-    auto got = call_.args.get(key);
-    if (!got) return std::unexpected(invalid(key, got.error()));
-    if (!*got || (*got)->is_null()) return std::optional<element>();
-    return *got;
+  Read<std::optional<element>> member(std::string_view key) const {
+    return webshell::command_args::member(call_, key);
   }
 
-  Decoded<std::string_view> string_of(std::string_view key, const element& e) const {
+  Read<std::string_view> string_of(std::string_view key, const element& e) const {
     std::string_view text;
     if (e.get_string().get(text) != simdjson::SUCCESS)
       return std::unexpected(invalid(key, expected_got("a string", e)));
@@ -154,7 +151,7 @@ class ArgumentReader {
   }
 
   std::string invalid(std::string_view key, std::string_view reason) const {
-    return webshell::bridge_error::invalid_argument(call_.command, key, reason);
+    return webshell::command_args::invalid(call_, key, reason).error();
   }
 
   const Invocation& call_;

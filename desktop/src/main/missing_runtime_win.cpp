@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config.h"
+#include "shell_config.h"
 #include "windows_text.h"
 
 namespace orlix {

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "webshell/app.h"
+#include "webshell/window_url.h"
 
 namespace orlix {
 
-// A panel address that starts with "http" but does not parse is the fatal stop
-// "invalid ORLIX_PANEL_URL"; a window that cannot be built is the hook's error.
-webshell::SetupHook make_setup_hook(std::string panel_address, std::string title);
+// `panel` is the panel address as start-up resolved it (resolve_panel_address); a window that
+// cannot be built is the hook's error.
+webshell::SetupHook make_setup_hook(webshell::WindowUrl panel, std::string title);
 
 }  // namespace orlix

@@ -1,60 +1,15 @@
 #include "speech_arguments.h"
 
-#include "lossy_utf8.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "webshell/text.h"
 
 namespace orlix {
 namespace {
 
 constexpr std::string_view kSpeechProgram = "spd-say";
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one scalar value at text[pos] and advances pos. Ill-formed input gives U+FFFD and
-// consumes the maximal subpart of a valid sequence (at least one byte), as Unicode's "best
-// practice for U+FFFD substitution" counts them.
-char32_t next_scalar_value(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t cp = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // U+D800..U+DFFF are not scalar values
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  ++pos;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (pos >= text.size()) return kReplacement;
-    const unsigned char next = byte(pos);
-    if (next < low || next > high) return kReplacement;
-    low = 0x80;
-    high = 0xBF;
-    cp = (cp << 6) | (next & 0x3F);
-    ++pos;
-  }
-  return cp;
-}
 
 // Round half away from zero, then convert with saturation; not-a-number gives 0.
 std::int32_t saturating_round(float value) {
@@ -73,7 +28,7 @@ std::string cut_to_scalar_values(std::string_view text, std::size_t limit) {
   out.reserve(std::min(text.size(), limit * 4));
   std::size_t pos = 0;
   for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
-    append_utf8(out, next_scalar_value(text, pos));
+    webshell::text::append_utf8(out, webshell::text::next_scalar(text, pos));
   return out;
 }
 
@@ -86,7 +41,7 @@ bool is_unicode_white_space(char32_t cp) {
 bool is_blank(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (!is_unicode_white_space(next_scalar_value(text, pos))) return false;
+    if (!is_unicode_white_space(webshell::text::next_scalar(text, pos))) return false;
   }
   return true;
 }

@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "command_registry.h"
-#include "config.h"
 #include "fatal_stop.h"
 #include "child_process.h"
+#include "panel_address.h"
 #include "setup_hook.h"
+#include "shell_config.h"
 #include "webshell/app.h"
 
 namespace orlix {
@@ -77,8 +78,12 @@ webshell::Config configuration_on_own_thread(const StartupSeams& seams) {
 }
 
 void run_shell(std::string_view panel_address, const StartupSeams& seams) {
+  // Parsed once, first, as on Windows: an address that cannot load stops the shell before any
+  // thread, display or web context exists.
+  auto panel = resolve_panel_address(panel_address);
+  if (!panel) fatal_stop("invalid ORLIX_PANEL_URL", panel.error());
   webshell::Builder builder;
-  builder.setup(make_setup_hook(std::string(panel_address), std::string(kWindowTitle)));
+  builder.setup(make_setup_hook(std::move(*panel), std::string(kWindowTitle)));
   webshell::Config config = configuration_on_own_thread(seams);
   builder.invoke_handler(make_command_handler());
   auto app = std::move(builder).build(std::move(config));

@@ -38,7 +38,7 @@ std::expected<void, std::string> run_on_new_thread(std::size_t stack_bytes,
 
 // The pieces of start-up that tests replace to reach each failure path.
 struct StartupSeams {
-  ConfigBuilder build_config;  // empty: the built-in configuration (config.h)
+  ConfigBuilder build_config;  // empty: the built-in configuration (shell_config.h)
   ThreadStarter start_thread;  // empty: run_on_new_thread
 };
 

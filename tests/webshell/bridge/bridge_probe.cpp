@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "permissions/builtin_tables.h"
 #include "private_session.h"
 #include "webshell/app.h"
+#include "webshell/permissions.h"
 #include "webshell/window.h"
 
 namespace probe {

@@ -1,6 +1,7 @@
 // The arguments of one page call as the command bridge received them: a JSON object (the
-// usual case, sent by `invoke`) or a raw byte body. Created by the bridge on the UI thread and
-// read there by the command handler; not shared between threads.
+// usual case, sent by `invoke`) or a raw byte body. Created by the bridge (on the UI thread, or
+// for a body of 256 KiB or more on the GIO worker that read it, which hands it over whole) and
+// then read on the UI thread by the command handler; never used by two threads at once.
 #pragma once
 
 #include <cstddef>
@@ -19,14 +20,12 @@ namespace webshell {
 class Args {
  public:
   // Parses a JSON body. Lone-surrogate escapes (\uD800 without its pair, a low surrogate
-  // alone) are mended to U+FFFD before parsing, so such text is never rejected.
-  static Args from_json(std::string_view body);
-  // The same, for a body already held in a string: the text is parsed where it lies when the
-  // string has simdjson::SIMDJSON_PADDING bytes of spare capacity (else it is copied once), and
-  // a large body is never held twice. Long strings at the top level of the object, written as
-  // plain ASCII without escapes (such as Base64 text), are not copied into the parsed document:
-  // the body is kept and long_string hands them out as they stand in it. Otherwise the body is
-  // released once parsed.
+  // alone) are mended to U+FFFD before parsing, so such text is never rejected. The text is
+  // parsed where it lies when the string has simdjson::SIMDJSON_PADDING bytes of spare capacity
+  // (else it is copied once), and a large body is never held twice. Long strings at the top level
+  // of the object, written as plain ASCII without escapes (such as Base64 text), are not copied
+  // into the parsed document: the body is kept and long_string hands them out as they stand in it.
+  // Otherwise the body is released once parsed.
   static Args from_json_text(std::string body);
   // A call whose long string travels apart from the JSON text, as the whole body: `json` is
   // the argument object with member `member` written as "" and `text` that member's value,

@@ -3,6 +3,7 @@
 #include "webshell/url/glob.h"
 
 #include "url_pattern_tokenizer.h"
+#include "webshell/text.h"
 
 namespace webshell::url {
 
@@ -27,7 +28,7 @@ bool Glob::Piece::accepts(char32_t c) const {
 }
 
 std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
-  const std::u32string p = pattern::decode_utf8(pattern);
+  const std::u32string p = text::decoded_utf8(pattern);
   Glob glob;
   glob.pattern_ = std::string(pattern);
   std::size_t i = 0;
@@ -92,7 +93,7 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
 }
 
 bool Glob::matches(std::string_view text) const {
-  const std::u32string t = pattern::decode_utf8(text);
+  const std::u32string t = text::decoded_utf8(text);
   std::size_t pi = 0;
   std::size_t ti = 0;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -1,6 +1,7 @@
 // The host parser: IPv6 literals, opaque hosts, domains (through domain to ASCII) and IPv4.
 #include "url_detail.h"
 #include "webshell/url/url.h"
+#include "webshell/text.h"
 
 namespace webshell::url::detail {
 namespace {
@@ -42,10 +43,10 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
   std::string decoded;
   std::string_view domain = input;
   if (input.find('%') != std::string_view::npos) {
-    decoded = percent_decode(input);
-    if (!is_valid_utf8(decoded)) {
+    decoded = text::percent_decoded(input);
+    if (!text::is_valid_utf8(decoded)) {
       std::string repaired;
-      append_utf8_repaired(repaired, decoded);
+      text::append_repaired_utf8(repaired, decoded);
       decoded = std::move(repaired);
     }
     domain = decoded;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "url_detail.h"
+#include "webshell/text.h"
 
 namespace webshell::url::detail {
 namespace {
@@ -25,7 +26,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     unsigned digit = 0;
     if (radix == 16) {
       if (!is_ascii_hex(c)) return std::nullopt;
-      digit = static_cast<unsigned>(hex_value(c));
+      digit = static_cast<unsigned>(text::hex_digit(ch));
     } else {
       if (!is_ascii_digit(c) || (radix == 8 && c > '7')) return std::nullopt;
       digit = static_cast<unsigned>(c - '0');

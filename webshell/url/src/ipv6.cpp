@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "url_detail.h"
+#include "webshell/text.h"
 
 namespace webshell::url::detail {
 
@@ -32,7 +33,7 @@ HostResult parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && at(p) != -1 && is_ascii_hex(static_cast<unsigned char>(at(p)))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<unsigned char>(at(p))));
+      value = value * 16 + static_cast<unsigned>(text::hex_digit(static_cast<char>(at(p))));
       ++p;
       ++length;
     }

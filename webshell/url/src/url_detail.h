@@ -1,4 +1,4 @@
-// Pieces of the URL parser shared between its source files: percent-encode sets, UTF-8 repair,
+// Pieces of the URL parser shared between its source files: percent-encode sets,
 // host parsing and serialisation. Internal to webshell_url; pure functions, safe from any thread.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "webshell/text.h"
 #include "webshell/url/url.h"
 
 namespace webshell::url::detail {
@@ -147,14 +148,6 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) { return (kEncodeSets[
 // Appends `in` to `out`, each byte of `set` written as %XX.
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set);
 
-// Percent-decodes bytes ("%41" -> "A"; a "%" not followed by two hex digits stays as it is).
-std::string percent_decode(std::string_view in);
-
-// True when `in` is valid UTF-8.
-bool is_valid_utf8(std::string_view in);
-
-// Appends `in` to `out` with every maximal invalid UTF-8 subpart replaced by U+FFFD.
-void append_utf8_repaired(std::string& out, std::string_view in);
 
 inline bool is_ascii_alpha(unsigned char c) {
   return static_cast<unsigned>((c | 0x20) - 'a') < 26u;
@@ -164,9 +157,6 @@ inline bool is_ascii_hex(unsigned char c) {
   return is_ascii_digit(c) || static_cast<unsigned>((c | 0x20) - 'a') < 6u;
 }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
-inline int hex_value(unsigned char c) {
-  return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-}
 
 // Index of the first byte of `s` that is one of `a`..`e` (repeat a byte to look for fewer), or
 // s.size(). Sixteen bytes at a time where SSE2 is there.

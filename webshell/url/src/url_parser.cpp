@@ -8,6 +8,7 @@
 
 #include "url_detail.h"
 #include "webshell/url/url.h"
+#include "webshell/text.h"
 
 namespace webshell::url {
 
@@ -126,7 +127,7 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
   bool has_tab = false;
   bool has_high = false;
   detail::scan_input(input, has_tab, has_high);
-  if (!has_tab && (!has_high || detail::is_valid_utf8(input))) return input;
+  if (!has_tab && (!has_high || text::is_valid_utf8(input))) return input;
   std::string stripped;
   if (has_tab) {
     stripped.reserve(input.size());
@@ -135,9 +136,9 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
     }
     input = stripped;
   }
-  if (has_high && !detail::is_valid_utf8(input)) {
+  if (has_high && !text::is_valid_utf8(input)) {
     storage.reserve(input.size() + 8);
-    detail::append_utf8_repaired(storage, input);
+    text::append_repaired_utf8(storage, input);
   } else {
     storage = std::move(stripped);
   }

@@ -3,6 +3,7 @@
 
 #include "url_pattern_tokenizer.h"
 #include "webshell/url/url.h"
+#include "webshell/text.h"
 
 namespace webshell::url::pattern {
 
@@ -95,13 +96,13 @@ Canonical canonicalize_opaque_pathname(std::string_view value) {
   std::string result;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string utf8;
-  for (char32_t c : decode_utf8(value)) {
+  for (char32_t c : text::decoded_utf8(value)) {
     if (c >= 0x20 && c <= 0x7E) {
       result.push_back(static_cast<char>(c));
       continue;
     }
     utf8.clear();
-    append_utf8(utf8, c);
+    text::append_utf8(utf8, c);
     for (unsigned char b : utf8) {
       result.push_back('%');
       result.push_back(kHex[b >> 4]);

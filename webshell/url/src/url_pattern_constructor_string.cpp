@@ -4,6 +4,7 @@
 #include "url_pattern_canonicalize.h"
 #include "url_pattern_component.h"
 #include "url_pattern_tokenizer.h"
+#include "webshell/text.h"
 
 namespace webshell::url::pattern {
 
@@ -179,7 +180,7 @@ class ConstructorStringParser {
     const std::size_t start = safe_token(component_start_).index;
     const std::size_t end = tokens_[index_].index;
     if (end <= start) return std::string();
-    return encode_utf8(std::u32string_view(input_).substr(start, end - start));
+    return text::encoded_utf8(std::u32string_view(input_).substr(start, end - start));
   }
 
   std::optional<std::string>* slot(State s) {
@@ -259,7 +260,7 @@ class ConstructorStringParser {
 
 std::expected<URLPatternInit, std::string> parse_constructor_string(std::string_view input) {
   if (input.size() > kMaxPatternLength) return std::unexpected("pattern too long");
-  std::u32string code_points = decode_utf8(input);
+  std::u32string code_points = text::decoded_utf8(input);
   auto tokens = tokenize(code_points, TokenizePolicy::lenient);
   if (!tokens) return std::unexpected(std::move(tokens.error()));
   return ConstructorStringParser(std::move(code_points), std::move(*tokens)).run();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "url_pattern_tokenizer.h"
+#include "webshell/text.h"
 
 namespace webshell::url::pattern {
 
@@ -47,7 +48,7 @@ class PatternParser {
       const Token* name_token = try_consume(TokenType::name);
       const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
       if (name_token || regexp_or_wildcard) {
-        std::string prefix = char_token ? encode_utf8(char_token->value) : std::string();
+        std::string prefix = char_token ? text::encoded_utf8(char_token->value) : std::string();
         if (!prefix.empty() && prefix != options_.prefix) {
           pending_ += prefix;
           prefix.clear();
@@ -61,7 +62,7 @@ class PatternParser {
       }
       const Token* fixed = char_token ? char_token : try_consume(TokenType::escaped_char);
       if (fixed) {
-        pending_ += encode_utf8(fixed->value);
+        pending_ += text::encoded_utf8(fixed->value);
         continue;
       }
       if (try_consume(TokenType::open)) {
@@ -105,7 +106,7 @@ class PatternParser {
       const Token* t = try_consume(TokenType::character);
       if (!t) t = try_consume(TokenType::escaped_char);
       if (!t) break;
-      result += encode_utf8(t->value);
+      result += text::encoded_utf8(t->value);
     }
     return result;
   }
@@ -157,7 +158,7 @@ class PatternParser {
     } else if (re->type == TokenType::asterisk) {
       regexp_value = kFullWildcard;
     } else {
-      regexp_value = encode_utf8(re->value);
+      regexp_value = text::encoded_utf8(re->value);
     }
     Part part;
     part.type = PartType::regexp;
@@ -171,7 +172,7 @@ class PatternParser {
     part.value = std::move(regexp_value);
     part.modifier = modifier;
     if (name_token) {
-      part.name = encode_utf8(name_token->value);
+      part.name = text::encoded_utf8(name_token->value);
     } else {
       part.name = std::to_string(next_numeric_name_++);
     }
@@ -201,7 +202,7 @@ class PatternParser {
 std::expected<std::vector<Part>, std::string> parse_pattern_string(std::string_view input,
                                                                    const PatternOptions& options,
                                                                    const EncodingCallback& encode) {
-  auto tokens = tokenize(decode_utf8(input), TokenizePolicy::strict);
+  auto tokens = tokenize(text::decoded_utf8(input), TokenizePolicy::strict);
   if (!tokens) return std::unexpected(std::move(tokens.error()));
   return PatternParser(std::move(*tokens), options, encode).run();
 }
@@ -321,7 +322,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
         part.modifier == PartModifier::none && next && next->prefix.empty() &&
         next->suffix.empty()) {
       if (next->type == PartType::fixed_text) {
-        const std::u32string v = decode_utf8(next->value);
+        const std::u32string v = text::decoded_utf8(next->value);
         if (!v.empty() && is_valid_name_code_point(v[0], false)) needs_grouping = true;
       } else if (starts_with_digit(next->name)) {
         needs_grouping = true;
@@ -330,8 +331,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     if (!needs_grouping && part.prefix.empty() && previous &&
         previous->type == PartType::fixed_text && !previous->value.empty() &&
         !options.prefix.empty()) {
-      const std::u32string v = decode_utf8(previous->value);
-      const std::u32string p = decode_utf8(options.prefix);
+      const std::u32string v = text::decoded_utf8(previous->value);
+      const std::u32string p = text::decoded_utf8(options.prefix);
       if (!v.empty() && v.back() == p[0]) needs_grouping = true;
     }
     if (needs_grouping) result += "{";
@@ -351,7 +352,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       }
     }
     if (part.type == PartType::segment_wildcard && custom_name && !part.suffix.empty()) {
-      const std::u32string s = decode_utf8(part.suffix);
+      const std::u32string s = text::decoded_utf8(part.suffix);
       if (is_valid_name_code_point(s[0], false)) result += "\\";
     }
     result += escape_pattern_string(part.suffix);

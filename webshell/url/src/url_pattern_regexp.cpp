@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "webshell/text.h"
+
 namespace webshell::url::pattern {
 
 namespace {
@@ -85,11 +87,8 @@ bool is_syntax_char(char32_t c) {
 bool is_hex(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-int hex_value(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  return static_cast<int>(c - 'A' + 10);
-}
+// The value of a hex digit that is_hex accepted.
+int hex_value(char32_t c) { return text::hex_digit(static_cast<char>(c)); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 void append_hex_code_point(std::string& out, UChar32 c) {
@@ -1003,24 +1002,6 @@ class Translator {
   std::string error_;
 };
 
-std::u32string to_u32(std::string_view utf8) {
-  // The generated sources are ASCII except for literal text taken from pattern components;
-  // decode fully so that any code point survives.
-  std::u32string out;
-  out.reserve(utf8.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char b = p[i];
-    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + n > utf8.size()) n = static_cast<int>(utf8.size() - i);
-    char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-    for (int k = 1; k < n; ++k) c = (c << 6) | (p[i + k] & 0x3F);
-    out.push_back(c);
-    i += n;
-  }
-  return out;
-}
-
 // The callout after a quantified capturing group: fails the iteration when the group matched
 // the empty string (see capturing_group()).
 int reject_empty_iteration(pcre2_callout_block* block, void*) {
@@ -1065,7 +1046,7 @@ pcre2_match_data* thread_match_data(std::uint32_t pairs) {
 
 std::expected<TranslatedRegexp, std::string> translate_regexp(std::string_view source,
                                                               bool ignore_case) {
-  const std::u32string src = to_u32(source);
+  const std::u32string src = text::decoded_utf8(source);
   Translator translator(src, ignore_case);
   auto pattern = translator.run();
   if (!pattern) return std::unexpected(std::move(pattern.error()));

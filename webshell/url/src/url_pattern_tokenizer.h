@@ -31,11 +31,6 @@ struct Token {
 
 enum class TokenizePolicy { strict, lenient };
 
-// UTF-8 to code points; an invalid sequence reads as U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-std::string encode_utf8(std::u32string_view text);
-void append_utf8(std::string& out, char32_t c);
-
 bool is_valid_name_code_point(char32_t c, bool first);
 
 std::expected<std::vector<Token>, std::string> tokenize(std::u32string_view input,

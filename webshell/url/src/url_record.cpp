@@ -4,6 +4,7 @@
 
 #include "url_detail.h"
 #include "webshell/url/url.h"
+#include "webshell/text.h"
 
 namespace webshell::url {
 
@@ -190,12 +191,12 @@ bool cannot_have_credentials_or_port(const Url& url) {
 // Percent-encodes a username or password; invalid UTF-8 is read as U+FFFD first.
 void set_userinfo_part(std::string& out, std::string_view value) {
   out.clear();
-  if (detail::is_valid_utf8(value)) {
+  if (text::is_valid_utf8(value)) {
     detail::append_percent_encoded(out, value, detail::kUserinfoSet);
     return;
   }
   std::string repaired;
-  detail::append_utf8_repaired(repaired, value);
+  text::append_repaired_utf8(repaired, value);
   detail::append_percent_encoded(out, repaired, detail::kUserinfoSet);
 }
 

@@ -4,16 +4,15 @@
 #include <algorithm>
 
 #include "url_detail.h"
+#include "webshell/text.h"
 
 namespace webshell::url {
 namespace {
 
 // A string crossing into the list: invalid UTF-8 becomes U+FFFD.
 std::string scalar_values(std::string_view s) {
-  if (detail::is_valid_utf8(s)) return std::string(s);
-  std::string out;
-  detail::append_utf8_repaired(out, s);
-  return out;
+  if (text::is_valid_utf8(s)) return std::string(s);
+  return text::repaired_utf8(s);
 }
 
 // "+" as a space, percent-decoding, then UTF-8 decoding without failure.
@@ -25,7 +24,7 @@ std::string decode_form_part(std::string_view part) {
     part = plus_as_space;
   }
   if (part.find('%') == std::string_view::npos) return scalar_values(part);
-  return scalar_values(detail::percent_decode(part));
+  return scalar_values(text::percent_decoded(part));
 }
 
 void append_form_encoded(std::string& out, std::string_view in) {

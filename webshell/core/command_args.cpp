@@ -1,9 +1,9 @@
 // Typed readers for built-in command arguments.
-#include "modules/command_args.h"
+#include "webshell/command_args.h"
 
 #include <cmath>
 
-namespace webshell::modules::command_args {
+namespace webshell::command_args {
 
 std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
                                      std::string_view reason) {
@@ -79,4 +79,4 @@ Read<std::string> json_text(const Invocation& call, std::string_view key) {
   return simdjson::to_string(**value);
 }
 
-}  // namespace webshell::modules::command_args
+}  // namespace webshell::command_args

@@ -1,11 +1,11 @@
-#include "config.h"
+#include "shell_config.h"
 
 #include <utility>
 #include <vector>
 
 #include "embedded.h"
-#include "permissions/builtin_tables.h"
 #include "webshell/acl.h"
+#include "webshell/permissions.h"
 
 namespace orlix {
 
@@ -43,8 +43,6 @@ std::expected<webshell::acl::AccessTable, std::string> build_access_table() {
 std::expected<webshell::Config, std::string> build_config() {
   webshell::Config config;
   config.identifier = std::string(kIdentifier);
-  config.product_name = std::string(kProductName);
-  config.version = std::string(kVersion);
 
   auto version = webshell::SemVer::parse(kVersion);
   if (!version)
@@ -52,9 +50,6 @@ std::expected<webshell::Config, std::string> build_config() {
   config.package = {
       .product_name = std::string(kProductName),
       .version = std::move(*version),
-      .authors = {"Orlix"},
-      .description = "Orlix desktop standalone \u2014 writing",
-      .internal_name = "orlix_writing",
   };
 
   config.script_interface = true;
@@ -65,8 +60,6 @@ std::expected<webshell::Config, std::string> build_config() {
   config.assets.add(
       {.path = "/index.html", .mime_type = "text/html", .brotli = kFallbackPageBrotli});
 
-  config.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                       "icons/icon.png", "icons/icon.ico"};
   if (kDefaultIconRgba.size() != kIconSide * kIconSide * 4)
     return std::unexpected("the default window icon is not 32x32 RGBA");
   config.default_icon_rgba.assign(kDefaultIconRgba.begin(), kDefaultIconRgba.end());

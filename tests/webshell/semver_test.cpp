@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "webshell/config.h"
+#include "webshell/semver.h"
 
 namespace webshell {
 namespace {

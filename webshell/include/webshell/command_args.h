@@ -1,6 +1,7 @@
-// Typed reading of a built-in command's arguments. Every failure is the bridge's
-// invalid-argument text naming the command, the key and the reason. A JSON null counts as
-// absent. UI thread (the Args of one call are not shared).
+// Typed reading of a command's arguments, for the built-in modules and the application's own
+// commands alike. Every failure is the bridge's invalid-argument text naming the command, the
+// key and the reason. A JSON null counts as absent. UI thread, or the thread that runs the
+// command (the Args of one call are not shared).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "webshell/invoke.h"
 
-namespace webshell::modules::command_args {
+namespace webshell::command_args {
 
 template <class T>
 using Read = std::expected<T, std::string>;
@@ -20,7 +21,7 @@ using Read = std::expected<T, std::string>;
 // The largest whole number a page's script can hold exactly (2^53).
 inline constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
 
-// The building blocks of the readers below, for modules with readers of their own: the
+// The building blocks of the readers below, for commands with readers of their own: the
 // member (nullopt when absent or null; the body's own failure as an invalid argument), and the
 // invalid-argument failure for `key`.
 Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key);
@@ -36,4 +37,4 @@ Read<double> required_number(const Invocation& call, std::string_view key);
 // The member as JSON text; "null" when absent.
 Read<std::string> json_text(const Invocation& call, std::string_view key);
 
-}  // namespace webshell::modules::command_args
+}  // namespace webshell::command_args
