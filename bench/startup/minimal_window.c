@@ -11,6 +11,11 @@
 //   --cache-viewer   WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER (no page cache, small memory cache)
 //   --lean           switch off engine features a writing panel does not use (WebGL, WebAudio,
 //                    media stream, encrypted media, back/forward gestures)
+//   --shell-settings the two drawing settings of the shell: hardware acceleration NEVER and
+//                    the engine's DMA-BUF renderer off (GDK_GL=disable, set before gtk_init)
+//   --classic-scrollbars  GTK's gtk-overlay-scrolling setting FALSE, before the view exists
+//   --scrollbar-style     a user style sheet giving the page scrollbars where it sets none
+//   --no-smooth      the view's smooth scrolling off
 //
 // Single-threaded: everything runs on the main thread.
 #include <gtk/gtk.h>
@@ -27,6 +32,10 @@ struct options {
   gboolean view_first;
   gboolean cache_viewer;
   gboolean lean;
+  gboolean shell_settings;
+  gboolean classic_scrollbars;
+  gboolean scrollbar_style;
+  gboolean no_smooth;
   long work_ms;
   const char* address;
 };
@@ -58,6 +67,14 @@ static int parse_options(int argc, char** argv, struct options* out) {
       out->cache_viewer = TRUE;
     } else if (strcmp(arg, "--lean") == 0) {
       out->lean = TRUE;
+    } else if (strcmp(arg, "--shell-settings") == 0) {
+      out->shell_settings = TRUE;
+    } else if (strcmp(arg, "--classic-scrollbars") == 0) {
+      out->classic_scrollbars = TRUE;
+    } else if (strcmp(arg, "--scrollbar-style") == 0) {
+      out->scrollbar_style = TRUE;
+    } else if (strcmp(arg, "--no-smooth") == 0) {
+      out->no_smooth = TRUE;
     } else if (strncmp(arg, "--work-ms=", 10) == 0) {
       char* end = NULL;
       out->work_ms = strtol(arg + 10, &end, 10);
@@ -90,14 +107,30 @@ static void make_lean(WebKitSettings* settings) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 }
 
+static void add_scrollbar_style(WebKitUserContentManager* content) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      "::-webkit-scrollbar{width:10px;height:10px;background:transparent}"
+      "::-webkit-scrollbar-thumb{background:rgba(0,0,0,.35);border-radius:5px;"
+      "border:2px solid transparent;background-clip:padding-box}",
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, NULL, NULL);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 int main(int argc, char** argv) {
   struct options opt;
   if (parse_options(argc, argv, &opt) != 0) return 2;
+  if (opt.shell_settings) {
+    setenv("GDK_GL", "disable", 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  }
   if (!gtk_init_check(NULL, NULL)) {
     fprintf(stderr, "bench_minimal_window: cannot open the display\n");
     return 1;
   }
 
+  if (opt.classic_scrollbars)
+    g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, NULL);
   WebKitWebContext* context = webkit_web_context_get_default();
   if (opt.cache_viewer) webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
@@ -113,6 +146,11 @@ int main(int argc, char** argv) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (opt.lean) make_lean(settings);
+  if (opt.shell_settings)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (opt.no_smooth) webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+  if (opt.scrollbar_style) add_scrollbar_style(webkit_web_view_get_user_content_manager(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
