@@ -16,6 +16,8 @@
 //   --classic-scrollbars  GTK's gtk-overlay-scrolling setting FALSE, before the view exists
 //   --scrollbar-style     a user style sheet giving the page scrollbars where it sets none
 //   --no-smooth      the view's smooth scrolling off
+//   --feature-off=ID an engine feature off by its identifier (webkit_settings_get_all_features);
+//                    up to 8
 //
 // Single-threaded: everything runs on the main thread.
 #include <gtk/gtk.h>
@@ -36,6 +38,8 @@ struct options {
   gboolean classic_scrollbars;
   gboolean scrollbar_style;
   gboolean no_smooth;
+  const char* features_off[8];
+  int feature_count;
   long work_ms;
   const char* address;
 };
@@ -75,6 +79,8 @@ static int parse_options(int argc, char** argv, struct options* out) {
       out->scrollbar_style = TRUE;
     } else if (strcmp(arg, "--no-smooth") == 0) {
       out->no_smooth = TRUE;
+    } else if (strncmp(arg, "--feature-off=", 14) == 0 && out->feature_count < 8) {
+      out->features_off[out->feature_count++] = arg + 14;
     } else if (strncmp(arg, "--work-ms=", 10) == 0) {
       char* end = NULL;
       out->work_ms = strtol(arg + 10, &end, 10);
@@ -105,6 +111,20 @@ static void make_lean(WebKitSettings* settings) {
   webkit_settings_set_enable_media_stream(settings, FALSE);
   webkit_settings_set_enable_encrypted_media(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+}
+
+static void switch_feature_off(WebKitSettings* settings, const char* id) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  gboolean found = FALSE;
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(all, i);
+    if (strcmp(webkit_feature_get_identifier(feature), id) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      found = TRUE;
+    }
+  }
+  webkit_feature_list_unref(all);
+  if (!found) fprintf(stderr, "bench_minimal_window: no feature %s\n", id);
 }
 
 static void add_scrollbar_style(WebKitUserContentManager* content) {
@@ -150,6 +170,7 @@ int main(int argc, char** argv) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (opt.no_smooth) webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+  for (int i = 0; i < opt.feature_count; ++i) switch_feature_off(settings, opt.features_off[i]);
   if (opt.scrollbar_style) add_scrollbar_style(webkit_web_view_get_user_content_manager(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
