@@ -16,6 +16,8 @@
 //   --classic-scrollbars  GTK's gtk-overlay-scrolling setting FALSE, before the view exists
 //   --scrollbar-style     a user style sheet giving the page scrollbars where it sets none
 //   --no-smooth      the view's smooth scrolling off
+//   --maximize       ask for the window maximized before it is shown, as the shell does
+//   --size=WxH       the window's default size (1280x800 otherwise)
 //   --feature-off=ID an engine feature off by its identifier (webkit_settings_get_all_features);
 //                    up to 8
 //
@@ -38,6 +40,8 @@ struct options {
   gboolean classic_scrollbars;
   gboolean scrollbar_style;
   gboolean no_smooth;
+  gboolean maximize;
+  int width, height;
   const char* features_off[8];
   int feature_count;
   long work_ms;
@@ -79,6 +83,14 @@ static int parse_options(int argc, char** argv, struct options* out) {
       out->scrollbar_style = TRUE;
     } else if (strcmp(arg, "--no-smooth") == 0) {
       out->no_smooth = TRUE;
+    } else if (strcmp(arg, "--maximize") == 0) {
+      out->maximize = TRUE;
+    } else if (strncmp(arg, "--size=", 7) == 0) {
+      if (sscanf(arg + 7, "%dx%d", &out->width, &out->height) != 2 || out->width <= 0 ||
+          out->height <= 0) {
+        fprintf(stderr, "bench_minimal_window: bad %s\n", arg);
+        return -1;
+      }
     } else if (strncmp(arg, "--feature-off=", 14) == 0 && out->feature_count < 8) {
       out->features_off[out->feature_count++] = arg + 14;
     } else if (strncmp(arg, "--work-ms=", 10) == 0) {
@@ -174,7 +186,9 @@ int main(int argc, char** argv) {
   if (opt.scrollbar_style) add_scrollbar_style(webkit_web_view_get_user_content_manager(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_window_set_default_size(GTK_WINDOW(window), opt.width ? opt.width : 1280,
+                              opt.height ? opt.height : 800);
+  if (opt.maximize) gtk_window_maximize(GTK_WINDOW(window));
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);

@@ -627,6 +627,9 @@ COLUMNS = [("first paint (fb)", "fb_paint_ms", "ms"), ("load event", "startup_ms
            ("steady idle CPU", "steady_cpu_ms", "ms"), ("CPU per notch", "scroll_cpu_ms", "ms")]
 
 
+SHORT = ["paint", "load", "unique", "first", "steady", "notch"]
+
+
 def summarise(results):
     out = {}
     for name, runs in results.items():
@@ -690,8 +693,8 @@ def print_round(runs_by_name, i, mine="shell"):
             continue
         r = round_ratios(runs_by_name, mine, other, i)
         if r:
-            cells = "  ".join(f"{h.split()[0]} {'-' if v is None else f'{v:.2f}x'}"
-                              for (h, k, _), v in zip(COLUMNS, r.values()))
+            cells = "  ".join(f"{label} {'-' if v is None else f'{v:.2f}x'}"
+                              for label, v in zip(SHORT, r.values()))
             print(f"    round {i + 1}: {mine} / {other:<12} {cells}", file=sys.stderr)
 
 
