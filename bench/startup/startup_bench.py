@@ -14,11 +14,12 @@ HOME and XDG directories (and a fresh chromium profile). For each run:
   CPU           utime+stime of the tree from exec to --first seconds ("first minute"), then
                 over --steady seconds after that ("steady idle"), then after each of --notches
                 mouse-wheel notches (xdotool) over --notch-wait seconds, on the long page
-Everything runs pinned to --cpus (the count is printed). Ratios against the others are printed
+The programs run pinned to --cpus (the count is printed); Xvfb, the window manager and this
+script (page server, framebuffer reader) too, or on --harness-cpus when given. Ratios against the others are printed
 per round and as medians of the per-round ratios, with the absolute medians and the targets.
 
   bench_startup --cpus 9-14 --runs 5
-  bench_startup --cpus 13,14 --runs 5 --first 10 --notches 0     # the 2-core figures
+  bench_startup --cpus 13,14 --harness-cpus 12 --first 10 --notches 1   # the 2-core figures
   bench_startup --only shell,minimal --runs 5
   bench_startup --split              # adds where the time goes (preload marks) and variants
   bench_startup --cold               # drop the page cache before every run (needs root)
@@ -521,7 +522,8 @@ def one_run(program, args, bench, plan):
     t0 = time.monotonic()
     watch = PaintWatch(bench.fb, t0, args.timeout) if bench.fb else None
     popen = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                             cwd=home)
+                             cwd=home,
+                             preexec_fn=lambda: os.sched_setaffinity(0, args.program_cpus))
     run = Run(popen, bench.own)
     ticks = Ticks(run)
     result = {"ok": False}
@@ -820,7 +822,10 @@ def main():
     ap.add_argument("--marks-library", help="bench_startup_marks.so (for --split)")
     ap.add_argument("--unique-pages", help="bench_unique_pages (unique memory from pagemap)")
     ap.add_argument("--port", type=int, default=18473)
-    ap.add_argument("--cpus", help="cores to pin everything to, e.g. 9-14 (default: all allowed)")
+    ap.add_argument("--cpus", help="cores to pin the programs to, e.g. 9-14 (default: all allowed)")
+    ap.add_argument("--harness-cpus",
+                    help="cores for Xvfb, the window manager, the page server and the framebuffer "
+                         "reader (default: the same as --cpus), e.g. 12 beside --cpus 13,14")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--first", type=float, default=60.0,
                     help="first CPU window: from exec to this many seconds")
@@ -863,9 +868,15 @@ def main():
     args = ap.parse_args()
 
     if args.cpus:
-        os.sched_setaffinity(0, parse_cpus(args.cpus))  # inherited by Xvfb, the WM, every program
+        os.sched_setaffinity(0, parse_cpus(args.cpus))
     cpus = sorted(os.sched_getaffinity(0))
-    args.cpu_note = f"pinned to {len(cpus)} cores ({','.join(map(str, cpus))})"
+    args.program_cpus = set(cpus)
+    args.cpu_note = f"programs pinned to {len(cpus)} cores ({','.join(map(str, cpus))})"
+    if args.harness_cpus:
+        # Xvfb, the WM and this process's threads (server, framebuffer reader) inherit this.
+        harness = sorted(parse_cpus(args.harness_cpus))
+        os.sched_setaffinity(0, harness)
+        args.cpu_note += f", X server and harness on {','.join(map(str, harness))}"
     url = f"http://127.0.0.1:{args.port}/page.html"
     files = generate.build_page()
     page = files["/page.html"][0]
