@@ -17,6 +17,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick openssl python3 dbus
   # the real speech programs, for the speech smoke test
   speech-dispatcher
+  # the start-up benchmark's comparisons (bench/startup)
+  chromium surf
   # the Windows cross build, its resources and icon file, its installer, and their tests under wine
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils wine wine64 python3-pefile nsis
   # cross-building the Windows libraries from Debian's sources (tools/windows-deps/build.sh)

@@ -45,6 +45,17 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
+// Overlay scrollbars fade out after every scroll in about 50 steps of 50 ms, and each step
+// repaints in the web process and in this window: about 200 ms of CPU per wheel notch, three
+// times what the scroll itself costs, and the same again after start-up. Classic scrollbars
+// stay still. The engine reads the toolkit's setting (per screen, not per view; nothing else in
+// the window scrolls). A page's own scrollbar styling applies either way, and a user's
+// GTK_OVERLAY_SCROLLING stays as it is.
+void prefer_still_scrollbars() {
+  if (g_getenv("GTK_OVERLAY_SCROLLING")) return;
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+}
+
 }  // namespace
 
 WindowBuilder::WindowBuilder(Application& app, std::string label, WindowUrl url)
@@ -107,6 +118,7 @@ std::expected<void, std::string> WindowBuilder::build() {
 
   // The script bundle first, in every frame; then the window's own script, top frame only.
   // Both run at document start, before the document's scripts, in this order.
+  prefer_still_scrollbars();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (app.config.script_interface)
     add_script(content, app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
