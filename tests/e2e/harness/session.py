@@ -60,6 +60,11 @@ class ShellRun:
     def windows(self):
         return [w for w in x11.client_windows(self.env) if x11.window_pid(self.env, w) == self.pid]
 
+    def web_processes(self):
+        """Pids of the engine's web content processes that this shell started."""
+        return [pid for pid in procs.descendants(self.pid)
+                if procs.command_name(pid).startswith("WebKitWebProces")]
+
     def wait_exit(self, timeout=60):
         return self.child.wait(timeout)
 
@@ -150,6 +155,16 @@ class Session:
             "ORLIX_RECORD_LOG": self.recorders.log_path,
         })
         return env
+
+    def stop_pages(self):
+        """Stops the https server: every https page is unreachable (the proxy answers 502)."""
+        self.tls.stop()
+
+    def start_pages(self):
+        """Starts the https server again, on the port it had."""
+        cert, key = config.cert_paths()
+        self.tls = TlsServer(self.site, cert, key, port=self.tls.port)
+        self._services.append(self.tls)
 
     def start_bus(self):
         """A private session bus for this test (GtkApplication's uniqueness needs one)."""

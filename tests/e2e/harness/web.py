@@ -274,11 +274,11 @@ class _Service:
 
 
 class TlsServer(_Service):
-    def __init__(self, site, cert, key, lifetime=1800):
+    def __init__(self, site, cert, key, lifetime=1800, port=0):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         context.set_alpn_protocols(["http/1.1"])
-        server = _Server(("127.0.0.1", 0), _TlsHandler, bind_and_activate=True)
+        server = _Server(("127.0.0.1", port), _TlsHandler, bind_and_activate=True)
         server.socket = context.wrap_socket(server.socket, server_side=True,
                                             do_handshake_on_connect=False)
         server.site = site
