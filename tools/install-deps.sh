@@ -17,6 +17,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick openssl python3 dbus
   # the real speech programs, for the speech smoke test
   speech-dispatcher
+  # spelling dictionaries the web view finds through enchant (Persian and English)
+  myspell-fa hunspell-en-us
   # the Windows cross build, its resources and icon file, its installer, and their tests under wine
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils wine wine64 python3-pefile nsis
 )

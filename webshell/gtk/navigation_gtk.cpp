@@ -28,9 +28,9 @@ namespace webshell::gtk {
 namespace {
 
 constexpr int kMaxPopups = 3;
-constexpr std::size_t kMaxLaunchedUri = 32 * 1024;  // far above real links, far below ARG_MAX
+constexpr std::size_t kMaxLaunchedUri = std::size_t{32} * 1024;  // far above real links, far below ARG_MAX
 constexpr int kLaunchBurst = 4;                     // programs started in any kLaunchWindow
-constexpr gint64 kLaunchWindow = 10 * G_USEC_PER_SEC;
+constexpr gint64 kLaunchWindow = gint64{10} * G_USEC_PER_SEC;
 
 int open_popups = 0;
 
@@ -91,7 +91,7 @@ void launch(const std::string& uri, bool trusted) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = "xdg-open";
-  std::string arg = uri;
+  std::string arg = uri;  // g_spawn takes char*, not const char*
   std::array<char*, 3> argv = {program.data(), arg.data(), nullptr};
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), envp.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,

@@ -10,7 +10,7 @@ namespace webshell::gtk {
 
 namespace {
 
-constexpr gint64 kQuietPeriod = 60 * G_USEC_PER_SEC;
+constexpr gint64 kQuietPeriod = gint64{60} * G_USEC_PER_SEC;
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {

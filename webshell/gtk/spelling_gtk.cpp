@@ -11,9 +11,9 @@ namespace webshell::gtk {
 
 void enable_spelling(WebKitWebContext* context) {
   std::vector<std::string> languages;
-  auto add = [&](std::string tag) {
+  auto add = [&](const std::string& tag) {
     if (std::find(languages.begin(), languages.end(), tag) == languages.end())
-      languages.push_back(std::move(tag));
+      languages.push_back(tag);
   };
   // "fa_IR.UTF-8", "fa_IR", "fa", "C": the plain language and territory forms only.
   for (const gchar* const* name = g_get_language_names(); *name; ++name) {

@@ -157,14 +157,18 @@ class Session:
         return env
 
     def stop_pages(self):
-        """Stops the https server: every https page is unreachable (the proxy answers 502)."""
+        """Takes the network away: the proxy and the https server stop, so every page load
+        fails at once (connection refused). Connections already open end with them."""
+        self.proxy.stop()
         self.tls.stop()
 
     def start_pages(self):
-        """Starts the https server again, on the port it had."""
+        """Brings the network back: the https server and the proxy again, on their ports."""
         cert, key = config.cert_paths()
         self.tls = TlsServer(self.site, cert, key, port=self.tls.port)
         self._services.append(self.tls)
+        self.proxy = Proxy(self.site, self.tls.port, port=self.proxy.port)
+        self._services.append(self.proxy)
 
     def start_bus(self):
         """A private session bus for this test (GtkApplication's uniqueness needs one)."""

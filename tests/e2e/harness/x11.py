@@ -2,7 +2,9 @@
 
 All functions take the environment that names the display (env["DISPLAY"]).
 """
+import os
 import re
+import shutil
 import subprocess
 
 from .waits import scaled, wait_for
@@ -149,6 +151,12 @@ def key(env, window, *keys):
     _run(env, ["xdotool", "key", "--clearmodifiers", *keys])
 
 
+def key_here(env, *keys):
+    """Types keys into whatever has the keyboard now (an open menu), without focusing a
+    window first."""
+    _run(env, ["xdotool", "key", *keys])
+
+
 def type_text(env, window, text):
     focus(env, window)
     _run(env, ["xdotool", "type", "--delay", "30", text])
@@ -173,3 +181,13 @@ def scroll(env, window, up=True, modifiers=()):
     argv += ["click", "4" if up else "5"]
     argv += [a for m in modifiers for a in ("keyup", m)]
     _run(env, argv)
+
+
+def screenshot(env, window, path):
+    """Saves the window's picture as png at path; with ORLIX_E2E_SHOTS=/some/dir set, a copy
+    goes there too, to look at."""
+    _run(env, ["import", "-window", str(window), path])
+    where = os.environ.get("ORLIX_E2E_SHOTS")
+    if where:
+        os.makedirs(where, exist_ok=True)
+        shutil.copy(path, where)

@@ -1,9 +1,7 @@
 """The window shell's own pages: a load that failed (servers stopped and started again) and a
 web process that ended (killed by pid)."""
 import os
-import shutil
 import signal
-import subprocess
 import unittest
 
 from harness import DEFAULT_PANEL, ShellTestCase, inspector, script_page, wait_for, x11
@@ -50,13 +48,7 @@ class OwnPageTest(ShellTestCase):
         x11.click(self.env, wid, int(box[0]), int(box[1]))
 
     def screenshot(self, wid, name):
-        shot = self.session.path("logs", name)
-        subprocess.run(["import", "-window", str(wid), shot], env=self.env, timeout=30,
-                       check=True)
-        where = os.environ.get("ORLIX_E2E_SHOTS")
-        if where:  # to look at them: ORLIX_E2E_SHOTS=/some/dir
-            os.makedirs(where, exist_ok=True)
-            shutil.copy(shot, where)
+        x11.screenshot(self.env, wid, self.session.path("logs", name))
 
     def test_unreachable_at_start_then_back(self):
         self.site.add(DEFAULT_PANEL, LOADED)
@@ -79,14 +71,11 @@ class OwnPageTest(ShellTestCase):
         address = "https://app.orlix.io/app/writing/deep?standalone=1&q=%D8%A7#part"
         self.site.add(DEFAULT_PANEL, script_page(
             f"location.href = {address!r}; await E2E.report('panel', true);"))
-        self.site.add(address, script_page(
-            "await E2E.report('deep', location.href);"
-            "await E2E.gate('down'); location.reload();"))
+        self.site.add(address, script_page("await E2E.report('deep', location.href);"))
         shell, wid = self.start_inspected()
         self.assertEqual(self.wait_report("deep"), address)
         self.session.stop_pages()
-        self.site.open_gate("down")
-        self.port_address = address
+        x11.key(self.env, wid, "F5")
         wait_for(lambda: "load failed: " + address.split("#")[0] in shell.stderr_text(), 60,
                  "the failed reload")
         # A hundred reloads of the failure page in a row: each fails again, the window stays.
