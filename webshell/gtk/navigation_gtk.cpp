@@ -10,8 +10,8 @@
 // - A program is only started for a user gesture or a page the access table grants, and never
 //   more than a few in a short time.
 // - Alt+Left/Right and the mouse's back and forward buttons move in the history; while the top
-//   document is not of the first address's origin, the title names its host and a bar leads
-//   back.
+//   document is of another site than the first address, the title names its host and a bar
+//   leads back.
 #include <libsoup/soup.h>
 
 #include <array>
@@ -325,8 +325,9 @@ void go_forward(WindowDefaults& defaults) {
 
 void note_committed(WindowDefaults& defaults) {
   const char* uri = webkit_web_view_get_uri(defaults.webview);
-  const std::string origin = uri ? origin_of(uri) : std::string();
-  const bool foreign = !origin.empty() && origin != defaults.start_origin;
+  // Foreign: another site than the first address's (its host or a host under the same
+  // registrable domain is still the same service).
+  const bool foreign = uri && !origin_of(uri).empty() && !same_site(uri, defaults.start_address);
   if (!foreign && !defaults.foreign) return;
   if (!defaults.foreign) {
     const char* title = gtk_window_get_title(defaults.window);

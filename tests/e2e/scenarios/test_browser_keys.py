@@ -1,9 +1,11 @@
 """What a browser window answers besides the page: back and forward (keys, mouse buttons, the
 bar that leads back from another site, the title naming it), reload keys, zoom, the find bar
 and print; a key the page takes for itself stays the page's."""
+import time
 import unittest
 
-from harness import DEFAULT_PANEL, TITLE, ShellTestCase, inspector, script_page, wait_for, x11
+from harness import (DEFAULT_PANEL, TITLE, ShellTestCase, TimeoutExpired, inspector, script_page,
+                     wait_for, x11)
 
 FOREIGN = "https://example.com/page"
 NEXT = "https://app.orlix.io/app/next"
@@ -34,15 +36,22 @@ class InspectedCase(ShellTestCase):
         if not hasattr(self, "_pages"):
             self._pages = {}
             self.addCleanup(lambda: [p.close() for p in self._pages.values()])
-        for attempt in (1, 2):
-            if page_url not in self._pages:
-                self._pages[page_url] = inspector.Page.attach(self.port, page_url)
+        for attempt in (1, 2, 3):
             try:
+                if page_url not in self._pages:
+                    self._pages[page_url] = inspector.Page.attach(self.port, page_url,
+                                                                  timeout=10)
                 return self._pages[page_url].evaluate(expression)
-            except (AssertionError, OSError) as e:
-                if "page script threw" in str(e) or attempt == 2:
+            except (AssertionError, OSError, TimeoutExpired) as e:
+                # A page of another site gets a web process of its own: the view's inspector
+                # target changes with it.
+                if "page script threw" in str(e) or attempt == 3:
                     raise
-                self._pages.pop(page_url).close()
+                page = self._pages.pop(page_url, None)
+                if page:
+                    page.close()
+                time.sleep(0.5)
+        return None
 
     def count(self, key, n):
         """Waits for the n-th report with this key."""

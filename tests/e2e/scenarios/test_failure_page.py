@@ -2,6 +2,7 @@
 web process that ended (killed by pid)."""
 import os
 import signal
+import time
 import unittest
 
 from harness import DEFAULT_PANEL, ShellTestCase, inspector, script_page, wait_for, x11
@@ -80,11 +81,21 @@ class OwnPageTest(ShellTestCase):
                  "the failed reload")
         # A hundred reloads of the failure page in a row: each fails again, the window stays.
         x11.key(self.env, wid, *(["F5"] * 100))
-        wait_for(lambda: shell.stderr_text().count("load failed: ") >= 50, 60,
-                 "the reloads to fail")
+        failures = lambda: shell.stderr_text().count("load failed: ")  # noqa: E731
+        wait_for(lambda: failures() >= 50, 60, "the reloads to fail")
+        # Until the last of the keys has been answered (a reload still on its way would find
+        # the server back).
+        seen = {"count": -1, "since": time.monotonic()}
+
+        def settled():
+            count = failures()
+            if count != seen["count"]:
+                seen.update(count=count, since=time.monotonic())
+            return time.monotonic() - seen["since"] > 3
+        wait_for(settled, 60, "the reloads to be answered")
         self.assertEqual(len(shell.windows()), 1)
-        self.session.start_pages()
         self.site.add(address, script_page("await E2E.report('again', location.href);"))
+        self.session.start_pages()
 
         def button_shown():
             try:

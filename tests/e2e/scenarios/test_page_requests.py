@@ -1,6 +1,8 @@
 """What the window answers when a page asks the engine for more: permission requests
 (notifications only for a page the access table grants, everything else refused without a
 prompt) and spelling with suggestions in the context menu."""
+import re
+import subprocess
 import unittest
 
 from harness import DEFAULT_PANEL, ShellTestCase, script_page, x11
@@ -50,29 +52,59 @@ class PermissionsTest(ShellTestCase):
         self.assertTrue(shell.running)
 
 
-SPELL_PAGE = script_page("""
+def spell_page(direction):
+    return script_page("""
 const t = document.getElementById("t");
 t.addEventListener("input", () => E2E.report("value", t.value));
 t.focus();
 await E2E.report("ready", true);
-""", body='<textarea id="t" spellcheck="true" style="position:fixed;left:0;top:0;'
-          'width:100%;height:100%;font-size:40px;padding:0;border:0;margin:0"></textarea>')
+""", body=f'<textarea id="t" dir="{direction}" spellcheck="true" style="position:fixed;left:0;'
+          'top:0;width:100%;height:100%;font-size:40px;padding:0;border:0;margin:0">'
+          '</textarea>')
+
+
+def red_pixels(env, path, height):
+    """Pixels of the spelling underline's red in the top `height` rows of a screenshot."""
+    out = subprocess.run(["convert", path, "-crop", f"100%x{height}+0+0", "-format", "%c",
+                          "histogram:info:-"], env=env, capture_output=True, text=True,
+                         check=True, timeout=60).stdout
+    count = 0
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m and int(m[2]) > 180 and int(m[3]) < 90 and int(m[4]) < 90:
+            count += int(m[1])
+    return count
 
 
 class SpellingTest(ShellTestCase):
-    def test_suggestion_from_the_context_menu(self):
-        self.site.add(DEFAULT_PANEL, SPELL_PAGE)
-        shell, wid = self.start_with_window()
-        self.wait_report("ready")
-        x11.type_text(self.env, wid, "wrnog ")
-        self.site.wait_report("value", count=6)
-        shot = self.session.path("logs", "spelling.png")
-        x11.screenshot(self.env, wid, shot)
-        # The word's first letters, then the menu's first entry: the best suggestion.
-        x11.click(self.env, wid, 30, 25, button=3)
-        x11.key_here(self.env, "Down", "Return")
-        value = self.site.wait_report("value", count=7)[-1].value
-        self.assertEqual(value.strip(), "wrong")
+    def test_underline_and_suggestion(self):
+        # (typed, the text's direction, the word after taking the first suggestion from the
+        #  context menu; None: the dictionary offers none to test with)
+        cases = [("wrnog ", "ltr", "wrong"), ("كتابخانهي ", "rtl", None),
+                 ("good words ", "ltr", "")]
+        for typed, direction, expected in cases:
+            with self.subTest(typed=typed):
+                self.fresh_session()
+                self.site.add(DEFAULT_PANEL, spell_page(direction))
+                shell, wid = self.start_with_window()
+                self.wait_report("ready")
+                x11.type_text(self.env, wid, typed)
+                self.site.wait_report("value", count=len(typed))
+                shot = self.session.path("logs", f"spelling-{direction}.png")
+                x11.screenshot(self.env, wid, shot)
+                underlined = red_pixels(self.env, shot, 60)
+                if expected == "":  # spelled right: no underline
+                    self.assertEqual(underlined, 0)
+                    continue
+                self.assertGreater(underlined, 20)
+                if expected is None:
+                    continue
+                # On the word's first letters, then the menu's first entry: the best suggestion.
+                width = x11.size(self.env, wid)[0]
+                x11.click(self.env, wid, 30 if direction == "ltr" else width - 30, 25, button=3)
+                x11.key_here(self.env, "Down", "Return")
+                value = self.site.wait_report("value", count=len(typed) + 1)[-1].value
+                self.assertEqual(value.strip(), expected)
 
 
 if __name__ == "__main__":
