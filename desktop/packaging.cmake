@@ -63,8 +63,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orlix.io")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Speech goes through spd-say; installers and files are handed to xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher, xdg-utils")
+# Speech goes through spd-say; installers, links and files are handed to xdg-open; spelling
+# uses the Persian and English dictionaries through enchant.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "speech-dispatcher, xdg-utils, myspell-fa | aspell-fa, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

@@ -19,6 +19,8 @@ packages=(
   speech-dispatcher
   # the start-up benchmark's comparisons (bench/startup)
   chromium surf
+  # spelling dictionaries the web view finds through enchant (Persian and English)
+  myspell-fa hunspell-en-us
   # the Windows cross build, its resources and icon file, its installer, and their tests under wine
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 icoutils wine wine64 python3-pefile nsis
   # cross-building the Windows libraries from Debian's sources (tools/windows-deps/build.sh)

@@ -13,6 +13,7 @@
 #include "gtk/single_instance_gtk.h"
 #include "gtk/software_drawing_gtk.h"
 #include "gtk/test_certificate_gtk.h"
+#include "gtk/window_defaults_gtk.h"
 
 namespace webshell {
 
@@ -175,6 +176,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   impl->calls->register_scheme(impl->profile.context);
   impl->downloads = std::make_unique<gtk::Downloads>(impl->gtk_app, impl->config,
                                                      impl->profile.context);
+  gtk::enable_spelling(impl->profile.context);
 #if defined(WEBSHELL_TEST_CERT_ENABLED)
   gtk::trust_test_certificate(impl->profile.context);
 #endif

@@ -3,6 +3,7 @@
 
 #include "gtk/application_gtk.h"
 #include "gtk/test_certificate_gtk.h"
+#include "gtk/window_defaults_gtk.h"
 #include "webshell/window.h"
 
 namespace webshell {
@@ -160,6 +161,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   entry_ptr->top_bars = GTK_BOX(top_bars);
   entry_ptr->bottom_bars = GTK_BOX(bottom_bars);
   if (app.downloads) app.downloads->watch(*entry_ptr);
+  gtk::attach_window_defaults(app, *entry_ptr, address);
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(webview, address.c_str());

@@ -38,6 +38,16 @@ class ShellTestCase(unittest.TestCase):
         self.env = self.session.env
         self.recorders = self.session.recorders
 
+    def fresh_session(self):
+        """Ends this test's session (display, servers, shells) and opens a new one: one
+        clean start per row of a table."""
+        self.session.close()
+        self.session = Session(self.session.name, private_bus=self.private_bus)
+        self.session.open()
+        self.site = self.session.site
+        self.env = self.session.env
+        self.recorders = self.session.recorders
+
     def _close_session(self):
         result = getattr(self, "_result", None)
         if result is not None:

@@ -121,3 +121,37 @@ def group_members(pgid):
 
 def wait_group_gone(pgid, timeout):
     wait_for(lambda: not group_members(pgid), timeout, f"processes of group {pgid} to end")
+
+
+def _stat_fields(pid):
+    with open(f"/proc/{pid}/stat", "rb") as f:
+        stat = f.read()
+    return stat[stat.rfind(b")") + 2:].split()
+
+
+def descendants(pid):
+    """Pids of the live processes below pid (children, their children, ...)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            rest = _stat_fields(entry)
+        except OSError:
+            continue
+        if rest[0] != b"Z":
+            children.setdefault(int(rest[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
+            return f.read().strip()
+    except OSError:
+        return ""

@@ -60,6 +60,11 @@ class ShellRun:
     def windows(self):
         return [w for w in x11.client_windows(self.env) if x11.window_pid(self.env, w) == self.pid]
 
+    def web_processes(self):
+        """Pids of the engine's web content processes that this shell started."""
+        return [pid for pid in procs.descendants(self.pid)
+                if procs.command_name(pid).startswith("WebKitWebProces")]
+
     def wait_exit(self, timeout=60):
         return self.child.wait(timeout)
 
@@ -151,6 +156,20 @@ class Session:
             "ORLIX_RECORD_LOG": self.recorders.log_path,
         })
         return env
+
+    def stop_pages(self):
+        """Takes the network away: the proxy and the https server stop, so every page load
+        fails at once (connection refused). Connections already open end with them."""
+        self.proxy.stop()
+        self.tls.stop()
+
+    def start_pages(self):
+        """Brings the network back: the https server and the proxy again, on their ports."""
+        cert, key = config.cert_paths()
+        self.tls = TlsServer(self.site, cert, key, port=self.tls.port)
+        self._services.append(self.tls)
+        self.proxy = Proxy(self.site, self.tls.port, port=self.proxy.port)
+        self._services.append(self.proxy)
 
     def start_bus(self):
         """A private session bus for this test (GtkApplication's uniqueness needs one). It

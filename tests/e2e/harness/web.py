@@ -254,9 +254,33 @@ class _TlsHandler(_SiteHandler):
             pass
 
 
+_open_lock = threading.Lock()
+
+
 class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def get_request(self):
+        conn, address = super().get_request()
+        with _open_lock:
+            self.__dict__.setdefault("open_connections", set()).add(conn)
+        return conn, address
+
+    def shutdown_request(self, request):
+        with _open_lock:
+            self.__dict__.setdefault("open_connections", set()).discard(request)
+        super().shutdown_request(request)
+
+    def drop_connections(self):
+        """Ends every connection still open (keep-alive ones, proxy tunnels)."""
+        with _open_lock:
+            conns = list(self.__dict__.get("open_connections", ()))
+        for conn in conns:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def handle_error(self, request, client_address):
         pass
@@ -283,14 +307,15 @@ class _Service:
         self._timer.cancel()
         self._server.shutdown()
         self._server.server_close()
+        self._server.drop_connections()
 
 
 class TlsServer(_Service):
-    def __init__(self, site, cert, key, lifetime=1800):
+    def __init__(self, site, cert, key, lifetime=1800, port=0):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         context.set_alpn_protocols(["http/1.1"])
-        server = _Server(("127.0.0.1", 0), _TlsHandler, bind_and_activate=True)
+        server = _Server(("127.0.0.1", port), _TlsHandler, bind_and_activate=True)
         server.socket = context.wrap_socket(server.socket, server_side=True,
                                             do_handshake_on_connect=False)
         server.site = site
@@ -341,8 +366,8 @@ class _ProxyHandler(_SiteHandler):
 
 
 class Proxy(_Service):
-    def __init__(self, site, tls_port, lifetime=1800):
-        server = _Server(("127.0.0.1", 0), _ProxyHandler)
+    def __init__(self, site, tls_port, lifetime=1800, port=0):
+        server = _Server(("127.0.0.1", port), _ProxyHandler)
         server.site = site
         server.tls_port = tls_port
         super().__init__(server, lifetime)

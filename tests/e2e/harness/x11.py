@@ -2,7 +2,9 @@
 
 All functions take the environment that names the display (env["DISPLAY"]).
 """
+import os
 import re
+import shutil
 import subprocess
 
 from .waits import scaled, wait_for
@@ -136,3 +138,56 @@ def wait_size(env, window, expected, timeout=30):
     return wait_for(lambda: size(env, window) == tuple(expected), timeout,
                     lambda: f"window {window:#x} to be {expected[0]}x{expected[1]} "
                             f"(it is {size(env, window)})")
+
+
+def focus(env, window):
+    _run(env, ["xdotool", "windowactivate", "--sync", str(window)], check=False)
+    _run(env, ["xdotool", "windowfocus", "--sync", str(window)])
+
+
+def key(env, window, *keys):
+    """Types keys (xdotool names: "ctrl+r", "F5", "Escape") into the focused window."""
+    focus(env, window)
+    _run(env, ["xdotool", "key", "--clearmodifiers", *keys])
+
+
+def key_here(env, *keys):
+    """Types keys into whatever has the keyboard now (an open menu), without focusing a
+    window first."""
+    _run(env, ["xdotool", "key", *keys])
+
+
+def type_text(env, window, text):
+    focus(env, window)
+    _run(env, ["xdotool", "type", "--delay", "30", text])
+
+
+def click(env, window, x=None, y=None, button=1):
+    """Clicks at (x, y) of the window's client area (default: its middle)."""
+    left, top, width, height = geometry(env, window)
+    x = width // 2 if x is None else x
+    y = height // 2 if y is None else y
+    focus(env, window)
+    _run(env, ["xdotool", "mousemove", "--sync", str(left + x), str(top + y),
+               "click", str(button)])
+
+
+def scroll(env, window, up=True, modifiers=()):
+    """One wheel step over the window's middle, with keys held (for example "ctrl")."""
+    left, top, width, height = geometry(env, window)
+    focus(env, window)
+    argv = ["xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2)]
+    argv += [a for m in modifiers for a in ("keydown", m)]
+    argv += ["click", "4" if up else "5"]
+    argv += [a for m in modifiers for a in ("keyup", m)]
+    _run(env, argv)
+
+
+def screenshot(env, window, path):
+    """Saves the window's picture as png at path; with ORLIX_E2E_SHOTS=/some/dir set, a copy
+    goes there too, to look at."""
+    _run(env, ["import", "-window", str(window), path])
+    where = os.environ.get("ORLIX_E2E_SHOTS")
+    if where:
+        os.makedirs(where, exist_ok=True)
+        shutil.copy(path, where)
