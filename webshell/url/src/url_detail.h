@@ -108,11 +108,12 @@ struct UrlAccess {
   // Writes the serialisation of `record` into `url` (one allocation at most).
   static void assign(Url& url, const Record& record);
   // Parses the most common shape of URL straight into `url`'s string (`url` is default-made):
-  // a special scheme other than file, in lower case; a plain ASCII host (no userinfo, no "%",
-  // no IP address) and perhaps a port; a path that needs no encoding and has no "." segment
-  // or backslash; any query and fragment. `input` is prepared as the state machine reads it.
-  // Where only the path is of another shape, answers path_left with what was read in `left`,
-  // for the state machine's path state; other shapes answer other.
+  // a special scheme other than file, in lower case; a plain ASCII host or an IPv4 address
+  // (no userinfo, no "%", no "[") and perhaps a port; a path that needs no encoding and has no
+  // "." segment or backslash; any query and fragment. `input` is prepared as the state machine
+  // reads it. Where only the path is of another shape (and the host is a name), answers
+  // path_left with what was read in `left`, for the state machine's path state; other shapes
+  // answer other.
   static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
                                   CommonPrefix& left);
 };

@@ -760,14 +760,36 @@ struct Parser {
 
 namespace detail {
 
+namespace {
+
+// The length of the lower-case special scheme other than file that starts `in`, followed by
+// its ":", or 0.
+std::size_t common_scheme_length(std::string_view in) {
+  const auto starts = [in](std::string_view scheme) {
+    return in.size() > scheme.size() && in.substr(0, scheme.size()) == scheme &&
+           in[scheme.size()] == ':';
+  };
+  switch (in.empty() ? '\0' : in[0]) {
+    case 'h':
+      return starts("http") ? 4 : starts("https") ? 5 : 0;
+    case 'w':
+      return starts("ws") ? 2 : starts("wss") ? 3 : 0;
+    case 'f':
+      return starts("ftp") ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url,
                                     CommonPrefix& left) {
-  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case.
-  std::size_t s = 0;
-  while (s < in.size() && s < 6 && static_cast<unsigned>(in[s] - 'a') < 26u) ++s;
-  if (s >= in.size() || in[s] != ':') return CommonShape::other;
+  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case. Most other
+  // inputs are told apart by their first byte.
+  const std::size_t s = common_scheme_length(in);
+  if (s == 0) return CommonShape::other;
   const std::string_view scheme = in.substr(0, s);
-  if (!is_special_scheme(scheme) || is_file(scheme)) return CommonShape::other;
   // Against a base of the same scheme only "//" starts an authority.
   if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
   std::size_t p = s + 1;
@@ -807,18 +829,31 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
       in, static_cast<std::ptrdiff_t>(path_from),
       static_cast<std::ptrdiff_t>(path_from +
                                   find_first_of5(in.substr(path_from), '?', '#', '#', '#', '#'))));
+  // An IPv4 address (or a name that fails as one): the number parser reads the host whatever
+  // its case. A path of another shape then takes the state machine from the start.
+  std::string address;
+  bool lower = (classes & kUpperAlpha) != 0;
+  if (ends_in_a_number(host)) {
+    if (path_end == static_cast<std::size_t>(-1)) return CommonShape::other;
+    auto parsed = parse_ipv4(host);
+    if (!parsed) return CommonShape::other;
+    address = std::move(*parsed);
+    host = address;
+    lower = false;
+  }
   if (path_end == static_cast<std::size_t>(-1)) {
     // A path to read segment by segment, from the path state.
     left.scheme = scheme;
     left.host = host;
-    left.host_has_upper = (classes & kUpperAlpha) != 0;
+    left.host_has_upper = lower;
     left.port = port;
     left.path_from = path_from;
     return CommonShape::path_left;
   }
 
   // scheme "://" host [":" port] "/" path, written in place; the input is at least as long
-  // but for the "//" and the path's "/", which it may lack.
+  // but for the "//" and the path's "/", which it may lack, and an IPv4 address written longer
+  // than it was given ("1" is "0.0.0.1").
   char port_text_out[8];
   std::size_t port_size = 0;
   if (port) {
@@ -828,7 +863,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   }
   const std::size_t path_size = path_end - path_from;
   std::string& out = url.href_;
-  out.resize_and_overwrite(in.size() + 4, [&](char* buffer, std::size_t) {
+  out.resize_and_overwrite(in.size() + 4 + address.size(), [&](char* buffer, std::size_t) {
     char* at = buffer;
     std::memcpy(at, scheme.data(), scheme.size());
     at += scheme.size();
@@ -836,7 +871,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
     *at++ = '/';
     *at++ = '/';
     std::memcpy(at, host.data(), host.size());
-    if ((classes & kUpperAlpha) != 0) {
+    if (lower) {
       for (std::size_t i = 0; i < host.size(); ++i) at[i] = ascii_lower(at[i]);
     }
     at += host.size();
@@ -854,10 +889,6 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
       url.host_start_ = scheme.size() + 3;
   url.host_end_ = url.host_start_ + host.size();
-  // An IPv4 address (or a name that fails as one) takes the state machine.
-  if (ends_in_a_number(std::string_view(out).substr(url.host_start_, host.size()))) {
-    return CommonShape::other;
-  }
   url.path_start_ = url.host_end_ + (port_size != 0 ? 1 + port_size : 0);
   url.path_end_ = out.size();
   std::size_t at = path_end;
@@ -888,27 +919,25 @@ namespace {
 // Parses the prepared `input` (against `base` when given) into `record`; answers why it
 // failed, or null.
 const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
-  detail::RecordView base_view;
-  if (base != nullptr) base_view = detail::UrlAccess::view(*base);
-  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false, State::scheme_start};
+  if (base == nullptr) {
+    Parser parser{input, record, nullptr, false, State::scheme_start};
+    return parser.run(State::scheme_start) ? nullptr : parser.error;
+  }
+  const detail::RecordView base_view = detail::UrlAccess::view(*base);
+  Parser parser{input, record, &base_view, false, State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
 }
 
-// The scheme, host and port that parse_common read, in the cleared `record`; false (and
-// `record` cleared again) for a host that the IPv4 parser has to read.
-bool take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
+// The scheme, host and port that parse_common read (a host that is not an IPv4 address), in
+// the cleared `record`.
+void take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
   std::string& host = record.host_.emplace();
   host.assign(left.host);
   if (left.host_has_upper) {
     for (char& c : host) c = detail::ascii_lower(c);
   }
-  if (detail::ends_in_a_number(host)) {
-    record.host_.reset();
-    return false;
-  }
   record.scheme_.assign(left.scheme);
   record.port_ = left.port;
-  return true;
 }
 
 // The record that parse() builds its URLs in, one a thread: its strings keep their storage
@@ -944,7 +973,8 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   if (shape == detail::CommonShape::parsed) return result;
   detail::Record& record = scratch_record();
   const char* error = nullptr;
-  if (shape == detail::CommonShape::path_left && take_common_prefix(left, record)) {
+  if (shape == detail::CommonShape::path_left) {
+    take_common_prefix(left, record);
     Parser parser{prepared, record, nullptr, false, State::path};
     parser.special = true;
     if (!parser.run(State::path, static_cast<std::ptrdiff_t>(left.path_from))) {
