@@ -312,6 +312,8 @@ struct Parser {
           break;
 
         case State::scheme: {
+          // Lower-cased as it is read (a longer scheme than this buffer again below).
+          char scheme_bytes[16];
           std::ptrdiff_t q = p;
           while (q < n) {
             const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
@@ -319,19 +321,21 @@ struct Parser {
                   ch == '.')) {
               break;
             }
+            if (q - p < static_cast<std::ptrdiff_t>(sizeof scheme_bytes)) {
+              scheme_bytes[q - p] = detail::ascii_lower(static_cast<char>(ch));
+            }
             ++q;
           }
           if (q < n && in[static_cast<std::size_t>(q)] == ':') {
-            char scheme_bytes[16];
             std::string scheme_long;
             const auto length = static_cast<std::size_t>(q - p);
-            char* lowered = scheme_bytes;
+            const char* lowered = scheme_bytes;
             if (length > sizeof scheme_bytes) {
               scheme_long.resize(length);
+              for (std::size_t k = 0; k < length; ++k) {
+                scheme_long[k] = detail::ascii_lower(in[static_cast<std::size_t>(p) + k]);
+              }
               lowered = scheme_long.data();
-            }
-            for (std::size_t k = 0; k < length; ++k) {
-              lowered[k] = detail::ascii_lower(in[static_cast<std::size_t>(p) + k]);
             }
             const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
