@@ -798,31 +798,38 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
   std::size_t p = s + 1;
   while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
+  // From here on what does not fit is read by the state machine from the authority state,
+  // where it would be after this scheme and these slashes.
+  const auto authority_left = [&] {
+    left.scheme = scheme;
+    left.authority_from = p;
+    return CommonShape::authority_left;
+  };
   // The authority: a host and perhaps a port.
   const std::string_view rest = in.substr(p);
   const std::size_t authority = find_first_of5(rest, '/', '?', '#', '@', '\\');
   if (authority < rest.size() && (rest[authority] == '@' || rest[authority] == '\\')) {
-    return CommonShape::other;
+    return authority_left();
   }
   std::string_view host = rest.substr(0, authority);
   std::string_view port_text;
   if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
     port_text = host.substr(colon + 1);
     host = host.substr(0, colon);
-    if (port_text.empty()) return CommonShape::other;
+    if (port_text.empty()) return authority_left();
   }
-  if (host.empty()) return CommonShape::other;
+  if (host.empty()) return authority_left();
   const std::uint16_t classes = byte_classes(host);
   if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
-    return CommonShape::other;
+    return authority_left();
   }
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
     std::uint32_t value = 0;
     for (const char c : port_text) {
-      if (!is_ascii_digit(static_cast<unsigned char>(c))) return CommonShape::other;
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return authority_left();
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return CommonShape::other;
+      if (value > 65535) return authority_left();
     }
     if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
   }
@@ -838,9 +845,9 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   std::string address;
   bool lower = (classes & kUpperAlpha) != 0;
   if (ends_in_a_number(host)) {
-    if (path_end == static_cast<std::size_t>(-1)) return CommonShape::other;
+    if (path_end == static_cast<std::size_t>(-1)) return authority_left();
     auto parsed = parse_ipv4(host);
-    if (!parsed) return CommonShape::other;
+    if (!parsed) return authority_left();
     address = std::move(*parsed);
     host = address;
     lower = false;
@@ -977,7 +984,14 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   if (shape == detail::CommonShape::parsed) return result;
   detail::Record& record = scratch_record();
   const char* error = nullptr;
-  if (shape == detail::CommonShape::path_left) {
+  if (shape == detail::CommonShape::authority_left) {
+    record.scheme_.assign(left.scheme);
+    Parser parser{prepared, record, nullptr, false, State::authority};
+    parser.special = true;
+    if (!parser.run(State::authority, static_cast<std::ptrdiff_t>(left.authority_from))) {
+      error = parser.error;
+    }
+  } else if (shape == detail::CommonShape::path_left) {
     take_common_prefix(left, record);
     Parser parser{prepared, record, nullptr, false, State::path};
     parser.special = true;
