@@ -112,21 +112,10 @@ bool is_file(std::string_view scheme) {
 }
 bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
 
-// The input as the state machine reads it: trimmed (without a url), tab and newline removed,
-// invalid UTF-8 repaired. Only copies when something has to change.
-std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
-  if (trim) {
-    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
-      input.remove_prefix(1);
-    }
-    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.back()))) {
-      input.remove_suffix(1);
-    }
-  }
-  bool has_tab = false;
-  bool has_high = false;
-  detail::scan_input(input, has_tab, has_high);
-  if (!has_tab && (!has_high || detail::is_valid_utf8(input))) return input;
+// prepare_input for an input that holds a tab or newline or a byte above 0x7F.
+[[gnu::noinline]] std::string_view prepare_unusual_input(std::string_view input, bool has_tab,
+                                                         bool has_high, std::string& storage) {
+  if (!has_tab && detail::is_valid_utf8(input)) return input;
   std::string stripped;
   if (has_tab) {
     stripped.reserve(input.size());
@@ -142,6 +131,24 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
     storage = std::move(stripped);
   }
   return storage;
+}
+
+// The input as the state machine reads it: trimmed (without a url), tab and newline removed,
+// invalid UTF-8 repaired. Only copies when something has to change.
+std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
+  if (trim) {
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
+      input.remove_prefix(1);
+    }
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.back()))) {
+      input.remove_suffix(1);
+    }
+  }
+  bool has_tab = false;
+  bool has_high = false;
+  detail::scan_input(input, has_tab, has_high);
+  if (!has_tab && !has_high) return input;
+  return prepare_unusual_input(input, has_tab, has_high, storage);
 }
 
 }  // namespace
