@@ -986,8 +986,13 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
   detail::CommonPrefix left;
+  // Only "http", "https", "ws", "wss" and "ftp" may take the common shape: any other first byte
+  // goes to the state machine without the call.
+  const char first = prepared.empty() ? '\0' : prepared[0];
   const detail::CommonShape shape =
-      detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left);
+      first == 'h' || first == 'w' || first == 'f'
+          ? detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left)
+          : detail::CommonShape::other;
   if (shape == detail::CommonShape::parsed) return result;
   detail::Record& record = scratch_record();
   const char* error = nullptr;
