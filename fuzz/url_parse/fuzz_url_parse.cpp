@@ -1,7 +1,8 @@
 // Fuzzes the URL parser. The input is "<url>\n<base>" (the base is optional). Checks that a
 // parsed URL's serialisation parses to the same serialisation, with and without a base, and
 // runs every getter and setter for crashes. After a setter, the getters must show what a fresh
-// parse of the new serialisation shows (the components are kept as offsets into it).
+// parse of the new serialisation shows (the components are kept as offsets into it). An input
+// with a lower-case scheme must parse as it does with that scheme in upper case.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,26 @@ void check_components(const Url& url, std::string_view what) {
                  static_cast<int>(what.size()), what.data(), url.href().c_str());
     std::abort();
   }
+}
+
+// An input that starts with a lower-case scheme may take the parser's shortcuts; the same input
+// with the scheme in upper case takes the state machine from its start. Both must agree.
+void check_shortcuts(std::string_view input, const Url* base) {
+  std::size_t letters = 0;
+  while (letters < input.size() && input[letters] >= 'a' && input[letters] <= 'z') ++letters;
+  if (letters == 0 || letters >= input.size() || input[letters] != ':') return;
+  std::string upper(input);
+  for (std::size_t i = 0; i < letters; ++i) upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+  const auto fast = parse(input, base);
+  const auto full = parse(upper, base);
+  if (fast.has_value() != full.has_value() || (fast && full && (*fast != *full))) {
+    std::fprintf(stderr, "\"%.*s\" parses apart from its upper-case spelling (%s, %s)\n",
+                 static_cast<int>(input.size()), input.data(),
+                 fast ? fast->href().c_str() : fast.error().message.c_str(),
+                 full ? full->href().c_str() : full.error().message.c_str());
+    std::abort();
+  }
+  if (fast) check_components(*fast, "parse, lower-case scheme");
 }
 
 void exercise(const Url& url, std::string_view value) {
@@ -95,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view base_text =
       newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
 
+  check_shortcuts(input, nullptr);
   const auto url = parse(input);
   if (url) {
     check_round_trip(*url, "parse");
@@ -105,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto base = parse(base_text);
     if (base) {
       check_round_trip(*base, "base");
+      check_shortcuts(input, &*base);
       const auto relative = parse(input, &*base);
       if (relative) {
         check_round_trip(*relative, "parse with base");

@@ -1,8 +1,9 @@
 // The shortcuts of the parser against its full reading. The plain-path shortcut of special
 // URLs: a path without "\" serialises the same under a special and a non-special scheme, so
 // random paths of the bytes that matter (dots, "%2e", bytes to encode, "?" and "#") must agree.
-// The common-shape writer (lower-case special scheme, plain host): an upper-case scheme takes
-// the state machine instead, so both spellings must give the same URL in every getter.
+// The common-shape writer (lower-case special scheme, plain host or IPv4 address) and the
+// authority it hands on to the state machine: an upper-case scheme takes the state machine from
+// the start instead, so both spellings must give the same URL in every getter.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -45,13 +46,17 @@ TEST(UrlPath, CommonShapeMatchesTheStateMachine) {
   const std::string authorities[] = {
       "h",     "H.Example", "h:443",      "h:8443", "h:0", "h:65536", "h:",
       "h:1a",  "1.2.3.4",   "0x7f.1",     "h.1",    "u@h", ":@h",     "u:p@h",
-      "[::1]", "h%41",      "\xC3\xA9.x", "h^x",    "",    "h.",      "xn--bcher-kva.de"};
+      "[::1]", "h%41",      "\xC3\xA9.x", "h^x",    "",    "h.",      "xn--bcher-kva.de",
+      "1",     "0X7F.1",    "1.2.3.4.",   "256.1",  "1.2.3.4.5", "u@1.2",  "h:99999",
+      "\\h",  "/u@h",      "//h:1"};
   const std::string pieces[] = {"a", ".",        "..", "%2e", "/", "/",     "\\",
                                 " ", "\xC3\xA9", "{",  "?",   "#", "q=1&r", "%41"};
   std::mt19937 rng(12);
   const auto pick = [&rng](const auto& list) {
     return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
   };
+  // Against a base of the same scheme as the input or of another one.
+  const auto base = webshell::url::parse("https://base.example/d/e?q");
   for (int round = 0; round < 5000; ++round) {
     std::string rest = pick(authorities);
     const int n = std::uniform_int_distribution<int>(0, 6)(rng);
@@ -63,6 +68,12 @@ TEST(UrlPath, CommonShapeMatchesTheStateMachine) {
       std::string upper = lower;
       for (std::size_t i = 0; i < scheme.size(); ++i)
         upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+      const auto common_based = webshell::url::parse(lower, &*base);
+      const auto full_based = webshell::url::parse(upper, &*base);
+      ASSERT_EQ(common_based.has_value(), full_based.has_value()) << scheme << "://" << rest;
+      if (common_based) {
+        EXPECT_EQ(common_based->href(), full_based->href());
+      }
       const auto common = webshell::url::parse(lower);
       const auto full = webshell::url::parse(upper);
       ASSERT_EQ(common.has_value(), full.has_value()) << scheme << "://" << rest;

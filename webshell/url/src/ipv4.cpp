@@ -1,4 +1,5 @@
 // IPv4 hosts: the "ends in a number" check, the IPv4 number parser and the IPv4 parser.
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -82,13 +83,13 @@ HostResult parse_ipv4(std::string_view input) {
   }
   std::uint64_t ipv4 = numbers[count - 1];
   for (std::size_t i = 0; i + 1 < count; ++i) ipv4 += numbers[i] << (8 * (3 - i));
-  std::string out;
-  out.reserve(15);
+  char text[16];  // "255.255.255.255"
+  char* at = text;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    out += std::to_string((ipv4 >> shift) & 0xFF);
-    if (shift != 0) out += '.';
+    at = std::to_chars(at, text + sizeof text, static_cast<unsigned>((ipv4 >> shift) & 0xFF)).ptr;
+    if (shift != 0) *at++ = '.';
   }
-  return out;
+  return std::string(text, static_cast<std::size_t>(at - text));
 }
 
 }  // namespace webshell::url::detail

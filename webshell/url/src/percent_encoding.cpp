@@ -1,4 +1,7 @@
 // Percent-encode sets, percent-encoding and percent-decoding.
+#include <cstdint>
+#include <cstring>
+
 #include "url_detail.h"
 
 namespace webshell::url::detail {
@@ -171,6 +174,21 @@ std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_que
   return i;
 }
 
+namespace {
+
+// Nonzero exactly when a byte of `v` is zero.
+std::uint64_t zero_bytes(std::uint64_t v) {
+  return (v - 0x0101010101010101u) & ~v & 0x8080808080808080u;
+}
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
   std::size_t i = 0;
   unsigned tabs = 0;
@@ -201,6 +219,34 @@ void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
   tabs = static_cast<unsigned>(_mm_movemask_epi8(any_tab));
   high = static_cast<unsigned>(_mm_movemask_epi8(any_high));
 #endif
+  // Fewer than 16 bytes (or no SSE2): 8 bytes at a time, the last word overlapping the one
+  // before it.
+  if (i + 4 <= s.size()) {
+    std::uint64_t any_tab_word = 0;
+    std::uint64_t any_high_word = 0;
+    const auto scan_word = [&](std::uint64_t v) {
+      any_tab_word |= zero_bytes(v ^ 0x0909090909090909u) | zero_bytes(v ^ 0x0A0A0A0A0A0A0A0Au) |
+                      zero_bytes(v ^ 0x0D0D0D0D0D0D0D0Du);
+      any_high_word |= v;
+    };
+    for (; i + 8 <= s.size(); i += 8) scan_word(load_word(s.data() + i));
+    if (i < s.size()) {
+      if (s.size() >= 8) {
+        scan_word(load_word(s.data() + s.size() - 8));
+      } else {  // 4 to 7 bytes: two 4-byte halves, the second overlapping the first
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        std::memcpy(&lo, s.data(), 4);
+        std::memcpy(&hi, s.data() + s.size() - 4, 4);
+        // The four zero bytes above a half never match: 0x09, 0x0A and 0x0D are not zero.
+        scan_word(lo);
+        scan_word(hi);
+      }
+      i = s.size();
+    }
+    tabs |= static_cast<unsigned>(any_tab_word != 0);
+    high |= static_cast<unsigned>((any_high_word & 0x8080808080808080u) != 0);
+  }
   for (; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     tabs |= static_cast<unsigned>(c == 0x09 || c == 0x0A || c == 0x0D);

@@ -90,12 +90,13 @@ struct RecordView {
   std::optional<std::string_view> query_;
 };
 
-enum class CommonShape { parsed, path_left, other };
+enum class CommonShape { parsed, path_left, authority_left, other };
 
-// What UrlAccess::parse_common read before a path it leaves to the state machine (views into
+// What UrlAccess::parse_common read before the part it leaves to the state machine (views into
 // its input).
 struct CommonPrefix {
   std::string_view scheme;
+  std::size_t authority_from = 0;  // authority_left: after the scheme's ":" and the slashes
   std::string_view host;  // not yet in lower case when host_has_upper
   bool host_has_upper = false;
   std::optional<std::uint16_t> port;
@@ -109,11 +110,13 @@ struct UrlAccess {
   // Writes the serialisation of `record` into `url` (one allocation at most).
   static void assign(Url& url, const Record& record);
   // Parses the most common shape of URL straight into `url`'s string (`url` is default-made):
-  // a special scheme other than file, in lower case; a plain ASCII host (no userinfo, no "%",
-  // no IP address) and perhaps a port; a path that needs no encoding and has no "." segment
-  // or backslash; any query and fragment. `input` is prepared as the state machine reads it.
-  // Where only the path is of another shape, answers path_left with what was read in `left`,
-  // for the state machine's path state; other shapes answer other.
+  // a special scheme other than file, in lower case; a plain ASCII host or an IPv4 address
+  // (no userinfo, no "%", no "[") and perhaps a port; a path that needs no encoding and has no
+  // "." segment or backslash; any query and fragment. `input` is prepared as the state machine
+  // reads it. Where only the path is of another shape (and the host is a name), answers
+  // path_left with what was read in `left`, for the state machine's path state; where the
+  // scheme and slashes are of this shape but the authority is not, authority_left with the
+  // scheme and where the authority starts, for its authority state; other shapes answer other.
   static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
                                   CommonPrefix& left);
 };

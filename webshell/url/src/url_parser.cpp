@@ -113,21 +113,10 @@ bool is_file(std::string_view scheme) {
 }
 bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
 
-// The input as the state machine reads it: trimmed (without a url), tab and newline removed,
-// invalid UTF-8 repaired. Only copies when something has to change.
-std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
-  if (trim) {
-    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
-      input.remove_prefix(1);
-    }
-    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.back()))) {
-      input.remove_suffix(1);
-    }
-  }
-  bool has_tab = false;
-  bool has_high = false;
-  detail::scan_input(input, has_tab, has_high);
-  if (!has_tab && (!has_high || text::is_valid_utf8(input))) return input;
+// prepare_input for an input that holds a tab or newline or a byte above 0x7F.
+[[gnu::noinline]] std::string_view prepare_unusual_input(std::string_view input, bool has_tab,
+                                                         bool has_high, std::string& storage) {
+  if (!has_tab && text::is_valid_utf8(input)) return input;
   std::string stripped;
   if (has_tab) {
     stripped.reserve(input.size());
@@ -143,6 +132,24 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
     storage = std::move(stripped);
   }
   return storage;
+}
+
+// The input as the state machine reads it: trimmed (without a url), tab and newline removed,
+// invalid UTF-8 repaired. Only copies when something has to change.
+std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
+  if (trim) {
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
+      input.remove_prefix(1);
+    }
+    while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.back()))) {
+      input.remove_suffix(1);
+    }
+  }
+  bool has_tab = false;
+  bool has_high = false;
+  detail::scan_input(input, has_tab, has_high);
+  if (!has_tab && !has_high) return input;
+  return prepare_unusual_input(input, has_tab, has_high, storage);
 }
 
 }  // namespace
@@ -313,6 +320,8 @@ struct Parser {
           break;
 
         case State::scheme: {
+          // Lower-cased as it is read (a longer scheme than this buffer again below).
+          char scheme_bytes[16];
           std::ptrdiff_t q = p;
           while (q < n) {
             const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
@@ -320,19 +329,21 @@ struct Parser {
                   ch == '.')) {
               break;
             }
+            if (q - p < static_cast<std::ptrdiff_t>(sizeof scheme_bytes)) {
+              scheme_bytes[q - p] = detail::ascii_lower(static_cast<char>(ch));
+            }
             ++q;
           }
           if (q < n && in[static_cast<std::size_t>(q)] == ':') {
-            char scheme_bytes[16];
             std::string scheme_long;
             const auto length = static_cast<std::size_t>(q - p);
-            char* lowered = scheme_bytes;
+            const char* lowered = scheme_bytes;
             if (length > sizeof scheme_bytes) {
               scheme_long.resize(length);
+              for (std::size_t k = 0; k < length; ++k) {
+                scheme_long[k] = detail::ascii_lower(in[static_cast<std::size_t>(p) + k]);
+              }
               lowered = scheme_long.data();
-            }
-            for (std::size_t k = 0; k < length; ++k) {
-              lowered[k] = detail::ascii_lower(in[static_cast<std::size_t>(p) + k]);
             }
             const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
@@ -761,43 +772,72 @@ struct Parser {
 
 namespace detail {
 
+namespace {
+
+// The length of the lower-case special scheme other than file that starts `in`, followed by
+// its ":", or 0.
+std::size_t common_scheme_length(std::string_view in) {
+  const auto starts = [in](std::string_view scheme) {
+    return in.size() > scheme.size() && in.substr(0, scheme.size()) == scheme &&
+           in[scheme.size()] == ':';
+  };
+  switch (in.empty() ? '\0' : in[0]) {
+    case 'h':
+      return starts("http") ? 4 : starts("https") ? 5 : 0;
+    case 'w':
+      return starts("ws") ? 2 : starts("wss") ? 3 : 0;
+    case 'f':
+      return starts("ftp") ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url,
                                     CommonPrefix& left) {
-  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case.
-  std::size_t s = 0;
-  while (s < in.size() && s < 6 && static_cast<unsigned>(in[s] - 'a') < 26u) ++s;
-  if (s >= in.size() || in[s] != ':') return CommonShape::other;
+  // The scheme: "http", "https", "ws", "wss" or "ftp", already in lower case. Most other
+  // inputs are told apart by their first byte.
+  const std::size_t s = common_scheme_length(in);
+  if (s == 0) return CommonShape::other;
   const std::string_view scheme = in.substr(0, s);
-  if (!is_special_scheme(scheme) || is_file(scheme)) return CommonShape::other;
   // Against a base of the same scheme only "//" starts an authority.
   if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
   std::size_t p = s + 1;
   while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
+  // From here on what does not fit is read by the state machine from the authority state,
+  // where it would be after this scheme and these slashes.
+  const auto authority_left = [&] {
+    left.scheme = scheme;
+    left.authority_from = p;
+    return CommonShape::authority_left;
+  };
   // The authority: a host and perhaps a port.
   const std::string_view rest = in.substr(p);
   const std::size_t authority = find_first_of5(rest, '/', '?', '#', '@', '\\');
   if (authority < rest.size() && (rest[authority] == '@' || rest[authority] == '\\')) {
-    return CommonShape::other;
+    return authority_left();
   }
   std::string_view host = rest.substr(0, authority);
   std::string_view port_text;
   if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
     port_text = host.substr(colon + 1);
     host = host.substr(0, colon);
-    if (port_text.empty()) return CommonShape::other;
+    if (port_text.empty()) return authority_left();
   }
-  if (host.empty()) return CommonShape::other;
+  if (host.empty()) return authority_left();
   const std::uint16_t classes = byte_classes(host);
   if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
-    return CommonShape::other;
+    return authority_left();
   }
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
     std::uint32_t value = 0;
     for (const char c : port_text) {
-      if (!is_ascii_digit(static_cast<unsigned char>(c))) return CommonShape::other;
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return authority_left();
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return CommonShape::other;
+      if (value > 65535) return authority_left();
     }
     if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
   }
@@ -808,18 +848,31 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
       in, static_cast<std::ptrdiff_t>(path_from),
       static_cast<std::ptrdiff_t>(path_from +
                                   find_first_of5(in.substr(path_from), '?', '#', '#', '#', '#'))));
+  // An IPv4 address (or a name that fails as one): the number parser reads the host whatever
+  // its case. A path of another shape then takes the state machine from the start.
+  std::string address;
+  bool lower = (classes & kUpperAlpha) != 0;
+  if (ends_in_a_number(host)) {
+    if (path_end == static_cast<std::size_t>(-1)) return authority_left();
+    auto parsed = parse_ipv4(host);
+    if (!parsed) return authority_left();
+    address = std::move(*parsed);
+    host = address;
+    lower = false;
+  }
   if (path_end == static_cast<std::size_t>(-1)) {
     // A path to read segment by segment, from the path state.
     left.scheme = scheme;
     left.host = host;
-    left.host_has_upper = (classes & kUpperAlpha) != 0;
+    left.host_has_upper = lower;
     left.port = port;
     left.path_from = path_from;
     return CommonShape::path_left;
   }
 
   // scheme "://" host [":" port] "/" path, written in place; the input is at least as long
-  // but for the "//" and the path's "/", which it may lack.
+  // but for the "//" and the path's "/", which it may lack, and an IPv4 address written longer
+  // than it was given ("1" is "0.0.0.1").
   char port_text_out[8];
   std::size_t port_size = 0;
   if (port) {
@@ -829,7 +882,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   }
   const std::size_t path_size = path_end - path_from;
   std::string& out = url.href_;
-  out.resize_and_overwrite(in.size() + 4, [&](char* buffer, std::size_t) {
+  out.resize_and_overwrite(in.size() + 4 + address.size(), [&](char* buffer, std::size_t) {
     char* at = buffer;
     std::memcpy(at, scheme.data(), scheme.size());
     at += scheme.size();
@@ -837,7 +890,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
     *at++ = '/';
     *at++ = '/';
     std::memcpy(at, host.data(), host.size());
-    if ((classes & kUpperAlpha) != 0) {
+    if (lower) {
       for (std::size_t i = 0; i < host.size(); ++i) at[i] = ascii_lower(at[i]);
     }
     at += host.size();
@@ -855,10 +908,6 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
       url.host_start_ = scheme.size() + 3;
   url.host_end_ = url.host_start_ + host.size();
-  // An IPv4 address (or a name that fails as one) takes the state machine.
-  if (ends_in_a_number(std::string_view(out).substr(url.host_start_, host.size()))) {
-    return CommonShape::other;
-  }
   url.path_start_ = url.host_end_ + (port_size != 0 ? 1 + port_size : 0);
   url.path_end_ = out.size();
   std::size_t at = path_end;
@@ -889,27 +938,25 @@ namespace {
 // Parses the prepared `input` (against `base` when given) into `record`; answers why it
 // failed, or null.
 const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
-  detail::RecordView base_view;
-  if (base != nullptr) base_view = detail::UrlAccess::view(*base);
-  Parser parser{input, record, base != nullptr ? &base_view : nullptr, false, State::scheme_start};
+  if (base == nullptr) {
+    Parser parser{input, record, nullptr, false, State::scheme_start};
+    return parser.run(State::scheme_start) ? nullptr : parser.error;
+  }
+  const detail::RecordView base_view = detail::UrlAccess::view(*base);
+  Parser parser{input, record, &base_view, false, State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
 }
 
-// The scheme, host and port that parse_common read, in the cleared `record`; false (and
-// `record` cleared again) for a host that the IPv4 parser has to read.
-bool take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
+// The scheme, host and port that parse_common read (a host that is not an IPv4 address), in
+// the cleared `record`.
+void take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
   std::string& host = record.host_.emplace();
   host.assign(left.host);
   if (left.host_has_upper) {
     for (char& c : host) c = detail::ascii_lower(c);
   }
-  if (detail::ends_in_a_number(host)) {
-    record.host_.reset();
-    return false;
-  }
   record.scheme_.assign(left.scheme);
   record.port_ = left.port;
-  return true;
 }
 
 // The record that parse() builds its URLs in, one a thread: its strings keep their storage
@@ -940,12 +987,25 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
   detail::CommonPrefix left;
+  // Only "http", "https", "ws", "wss" and "ftp" may take the common shape: any other first byte
+  // goes to the state machine without the call.
+  const char first = prepared.empty() ? '\0' : prepared[0];
   const detail::CommonShape shape =
-      detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left);
+      first == 'h' || first == 'w' || first == 'f'
+          ? detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left)
+          : detail::CommonShape::other;
   if (shape == detail::CommonShape::parsed) return result;
   detail::Record& record = scratch_record();
   const char* error = nullptr;
-  if (shape == detail::CommonShape::path_left && take_common_prefix(left, record)) {
+  if (shape == detail::CommonShape::authority_left) {
+    record.scheme_.assign(left.scheme);
+    Parser parser{prepared, record, nullptr, false, State::authority};
+    parser.special = true;
+    if (!parser.run(State::authority, static_cast<std::ptrdiff_t>(left.authority_from))) {
+      error = parser.error;
+    }
+  } else if (shape == detail::CommonShape::path_left) {
+    take_common_prefix(left, record);
     Parser parser{prepared, record, nullptr, false, State::path};
     parser.special = true;
     if (!parser.run(State::path, static_cast<std::ptrdiff_t>(left.path_from))) {
