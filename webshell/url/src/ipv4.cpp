@@ -1,5 +1,4 @@
 // IPv4 hosts: the "ends in a number" check, the IPv4 number parser and the IPv4 parser.
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -84,12 +83,15 @@ HostResult parse_ipv4(std::string_view input) {
   std::uint64_t ipv4 = numbers[count - 1];
   for (std::size_t i = 0; i + 1 < count; ++i) ipv4 += numbers[i] << (8 * (3 - i));
   char text[16];  // "255.255.255.255"
-  char* at = text;
+  std::size_t length = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    at = std::to_chars(at, text + sizeof text, static_cast<unsigned>((ipv4 >> shift) & 0xFF)).ptr;
-    if (shift != 0) *at++ = '.';
+    const auto octet = static_cast<unsigned>((ipv4 >> shift) & 0xFF);
+    if (octet >= 100) text[length++] = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) text[length++] = static_cast<char>('0' + octet / 10 % 10);
+    text[length++] = static_cast<char>('0' + octet % 10);
+    if (shift != 0) text[length++] = '.';
   }
-  return std::string(text, static_cast<std::size_t>(at - text));
+  return std::string(text, length);
 }
 
 }  // namespace webshell::url::detail
