@@ -90,8 +90,9 @@ class _WebSocket:
             self._buf += chunk
 
     def receive(self, timeout):
-        """The next text message (control frames skipped)."""
-        deadline = time.monotonic() + scaled(timeout)
+        """The next text message (control frames skipped), within `timeout` seconds. Callers
+        pass what is left of a deadline they have already scaled, so it is not scaled again."""
+        deadline = time.monotonic() + timeout
         while True:
             self._need(2, deadline)
             opcode, n, offset = self._buf[0] & 0x0F, self._buf[1] & 0x7F, 2
