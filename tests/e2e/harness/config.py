@@ -8,6 +8,7 @@ ORLIX_E2E_RECORDER   tests/recorders/record.py
 ORLIX_E2E_ARTIFACTS  directory for logs and screenshots of failed tests (default: a temp dir)
 ORLIX_E2E_KEEP       "1": keep every test's temp dir, not only those of failed tests
 ORLIX_E2E_TIMEOUT_SCALE  multiplies every timeout (slow or sanitizer builds)
+ORLIX_E2E_SANITIZED      1 in the sanitizer build: the few cases that cannot run there skip
 """
 import json
 import os
