@@ -67,6 +67,7 @@ class CallBridge {
 
  private:
   struct Call;
+  void read_body(const std::shared_ptr<Call>& call, IStream* stream);
   void answer_ready_calls();
 
   Host& host_;
@@ -74,6 +75,8 @@ class CallBridge {
   bool answering_ = false;
   struct Attached;
   std::vector<std::unique_ptr<Attached>> attached_;  // web views and their event tokens
+  // Points at the bridge while it lives; a worker reading a body holds it weakly.
+  std::shared_ptr<CallBridge*> alive_ = std::make_shared<CallBridge*>(this);
 };
 
 // The two custom schemes as the environment's options register them: the call scheme
