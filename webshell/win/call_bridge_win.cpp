@@ -294,6 +294,8 @@ struct CallBridge::Attached {
   }
 };
 
+CallBridge::CallBridge(Host& host) : host_(host), alive_(std::make_shared<CallBridge*>(this)) {}
+
 CallBridge::~CallBridge() {
   attached_.clear();
   *alive_ = nullptr;  // workers still reading find no bridge to hand their bodies to
