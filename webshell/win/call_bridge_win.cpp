@@ -157,7 +157,9 @@ bool read_into(IStream* stream, std::string& into, std::size_t limit, std::strin
       return false;
     }
     read += std::min(got, want);
-    if (got == 0 || result == S_FALSE) return true;
+    // Only a read that gives nothing ends the body: S_FALSE may come with the last bytes
+    // or, from some streams, with a short read before more.
+    if (got == 0) return true;
   }
   return true;
 }
