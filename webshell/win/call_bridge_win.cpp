@@ -417,7 +417,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, IStream* stream) {
     bridge::CallType kind;
     std::weak_ptr<Call> call;
     std::weak_ptr<CallBridge*> bridge;
-    Host* host;
+    Host* host;  // the application, which outlives every worker of its bridges
   };
   auto job = std::make_unique<Job>(Job{marshaled, std::move(call->body), std::move(call->kind),
                                        call, alive_, &host_});
