@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "fake_webview2.h"
@@ -93,6 +94,7 @@ class FakeHost final : public CallBridge::Host {
       seen = std::string(std::string_view((**text).get_string().value_unsafe()));
     }
     runs.push_back({std::string(command), std::string(label), seen, later});
+    if (fail) throw std::runtime_error("the command broke");
     if (answer_later) return {0, nullptr, true};
     return answer;
   }
@@ -125,6 +127,7 @@ class FakeHost final : public CallBridge::Host {
   std::vector<Run> runs;
   bridge::Answer answer{200, "hello"};
   bool answer_later = false;
+  bool fail = false;
 
  private:
   webshell::Config config_;
@@ -272,6 +275,18 @@ TEST_F(CallBridgeTest, ABodyThatCannotBeReadIsAnErrorReplyAndRunsNothing) {
             L"webshell://localhost");
   EXPECT_EQ(sent.event->deferral()->completions(), 1);
   EXPECT_TRUE(host_.runs.empty());
+}
+
+TEST_F(CallBridgeTest, ACommandThatThrowsIsAnsweredAndTheNextOneRuns) {
+  host_.fail = true;
+  const Sent broken = send(call_uri("echo"), L"POST", std::string(kRemote), "{}");
+  host_.fail = false;
+  const Sent next = send(call_uri("echo"), L"POST", std::string(kRemote), "{}");
+  ASSERT_NE(broken.event->response(), nullptr);
+  EXPECT_EQ(broken.event->response()->status, 500);
+  EXPECT_EQ(broken.event->deferral()->completions(), 1);
+  ASSERT_NE(next.event->response(), nullptr);
+  EXPECT_EQ(next.event->response()->status, 203);
 }
 
 TEST_F(CallBridgeTest, ALaterAnswerHoldsNoOneBehindIt) {
