@@ -6,7 +6,9 @@
 #   wine_run.sh --create <prefix>      makes the prefix once (wineboot -i), keeps an existing one
 set -eu
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no crash debugger: with winedbg a program that
+# crashes ends with status 0, which would pass its test.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ "$1" = "--create" ]; then

@@ -49,7 +49,7 @@ class CallBridge {
     virtual bool post_to_ui(std::function<void()> work) = 0;
   };
 
-  explicit CallBridge(Host& host) : host_(host) {}
+  explicit CallBridge(Host& host);
   CallBridge(const CallBridge&) = delete;
   CallBridge& operator=(const CallBridge&) = delete;
   ~CallBridge();
@@ -67,11 +67,14 @@ class CallBridge {
 
  private:
   struct Call;
+  void read_body(const std::shared_ptr<Call>& call, IStream* stream);
   void answer_ready_calls();
 
   Host& host_;
   std::deque<std::shared_ptr<Call>> queue_;  // granted calls, in arrival order
   bool answering_ = false;
+  // Points at the bridge while it lives; a worker reading a body holds it weakly.
+  std::shared_ptr<CallBridge*> alive_;
   struct Attached;
   std::vector<std::unique_ptr<Attached>> attached_;  // web views and their event tokens
 };
