@@ -73,7 +73,8 @@ class CallBridge {
   std::deque<std::shared_ptr<Call>> queue_;  // granted calls, in arrival order
   bool answering_ = false;
   struct Attached;
-  std::vector<std::unique_ptr<Attached>> attached_;  // web views and their event tokens
+  // shared_ptr: its destructor needs no complete Attached where the inline constructor is seen
+  std::vector<std::shared_ptr<Attached>> attached_;  // web views and their event tokens
 };
 
 // The two custom schemes as the environment's options register them: the call scheme

@@ -1,0 +1,45 @@
+// One running process per application identifier and user: a named mutex held for the life
+// of the first process, and the way a second start hands over to it (the first one's window,
+// found by its class, is told through a registered message to come forward). UI thread.
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace webshell::win {
+
+// The window class of the application's windows: how a second start finds the first.
+std::wstring window_class_name(std::string_view identifier);
+// The message a second start posts to the first process's window.
+UINT bring_forward_message(std::string_view identifier);
+
+class InstanceLock {
+ public:
+  // Takes the mutex of `identifier` for the calling user's session. first() is false when
+  // another process holds it. Fails with the system's text when no mutex can be made.
+  static std::expected<InstanceLock, std::string> take(std::string_view identifier);
+  InstanceLock() = default;
+  InstanceLock(InstanceLock&& o) noexcept;
+  InstanceLock& operator=(InstanceLock&& o) noexcept;
+  ~InstanceLock();
+
+  bool first() const { return first_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool first_ = false;
+};
+
+// The second start's part: waits up to `wait_ms` for the first process's window (it may still
+// be starting), lets that process take the foreground, and posts it the message. False when
+// no window turned up.
+bool hand_over_to_first(std::string_view identifier, DWORD wait_ms);
+
+// The first process's part, when the message arrives: `window` is restored if minimized and
+// brought to the foreground.
+void bring_forward(HWND window);
+
+}  // namespace webshell::win

@@ -1,0 +1,343 @@
+// A top-level window holding one WebView2 controller, both under the builder's label. The
+// window is made at once; its web view follows asynchronously, and the window's address loads
+// once the initialization script is in place.
+#include <cstdio>
+#include <cstdlib>
+
+#include "webshell/window.h"
+#include "win/application_win.h"
+#include "win/text_win.h"
+#include "win/window_metrics_win.h"
+
+namespace webshell {
+
+using win::Com;
+using win::WindowEntry;
+
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+
+Application::Impl* app_of(HWND window) {
+  return reinterpret_cast<Application::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void fit_web_view(const WindowEntry& entry) {
+  if (!entry.controller) return;
+  RECT client{};
+  GetClientRect(entry.window, &client);
+  entry.controller->put_Bounds(client);
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(window, message, w, l);
+  }
+  Application::Impl* app = app_of(window);
+  WindowEntry* entry = app ? app->find_window(window) : nullptr;
+  if (!app) return DefWindowProcW(window, message, w, l);
+  if (message == app->bring_forward_message && message != 0) {
+    win::bring_forward(window);
+    return 0;
+  }
+  switch (message) {
+    case WM_SIZE:
+      if (entry) fit_web_view(*entry);
+      return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      if (entry && entry->controller) entry->controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_SETFOCUS:
+      if (entry && entry->controller)
+        entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (entry && (entry->min_width > 0 || entry->min_height > 0)) {
+        const UINT dpi = GetDpiForWindow(window);
+        const SIZE least = win::window_size_for_client(
+            win::physical_size(entry->min_width, entry->min_height, dpi), kStyle, kExStyle, dpi);
+        auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+        limits->ptMinTrackSize = {least.cx, least.cy};
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      // The system's suggestion keeps the window's logical size on the new monitor.
+      const auto* suggested = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DESTROY:
+      app->forget_window(window);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+std::expected<std::wstring, std::string> window_class(Application::Impl& app) {
+  static std::wstring registered;
+  if (!registered.empty()) return registered;
+  // The class name is what a second start looks for.
+  std::wstring name = win::window_class_name(app.config.identifier);
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = window_procedure;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hIcon = app.big_icon;
+  type.hIconSm = app.small_icon;
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  type.lpszClassName = name.c_str();
+  if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return std::unexpected("cannot register the window class: " +
+                           win::system_message(GetLastError()));
+  registered = std::move(name);
+  return registered;
+}
+
+// A web view that cannot be made leaves a window that can never show anything: the start
+// cannot go on.
+[[noreturn]] void web_view_failed(const std::string& label, std::string_view step, HRESULT result) {
+  std::fprintf(stderr, "cannot %.*s for the window %s: %s\n", static_cast<int>(step.size()),
+               step.data(), label.c_str(), win::hresult_text(result).c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void create_controller(Application::Impl& app, const std::string& label, std::wstring address,
+                       std::string script);
+
+// What a web view does on its own in WebView2 (new windows, downloads, the failure page,
+// spelling, the browser keys) stays as it is. The shell adds: scripts wait for the page, the
+// listeners of a replaced document are forgotten, and a process that ended is recovered.
+void watch_web_view(Application::Impl& app, WindowEntry& entry, const std::wstring& address,
+                    const std::string& script) {
+  ICoreWebView2* webview = entry.webview.get();
+  std::weak_ptr<Application::Impl> weak = app.self;
+  const std::string label = entry.label;
+  EventRegistrationToken token{};
+  webview->add_ContentLoading(
+      win::handler<ICoreWebView2ContentLoadingEventHandler,
+                   IID_ICoreWebView2ContentLoadingEventHandler>(
+          [weak, label](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            auto impl = weak.lock();
+            if (!impl) return S_OK;
+            if (WindowEntry* found = impl->find_window(label)) win::page_replaced(*found);
+            if (impl->events) impl->events->forget_webview(label);
+            impl->resources.forget_webview(label);
+            return S_OK;
+          })
+          .get(),
+      &token);
+  webview->add_NavigationCompleted(
+      win::handler<ICoreWebView2NavigationCompletedEventHandler,
+                   IID_ICoreWebView2NavigationCompletedEventHandler>(
+          [weak, label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+            if (auto impl = weak.lock())
+              if (WindowEntry* found = impl->find_window(label)) win::page_loaded(*found);
+            return S_OK;
+          })
+          .get(),
+      &token);
+  webview->add_ProcessFailed(
+      win::handler<ICoreWebView2ProcessFailedEventHandler,
+                   IID_ICoreWebView2ProcessFailedEventHandler>(
+          [weak, label, address, script](ICoreWebView2* sender,
+                                         ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+            if (!args || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+            auto impl = weak.lock();
+            if (!impl) return S_OK;
+            WindowEntry* found = impl->find_window(label);
+            if (!found || found->recreating) return S_OK;
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+              // This web view is closed for good: a new controller, with a new browser
+              // process, takes its place. Not from inside the event: from the queue.
+              found->recreating = true;
+              impl->queue->post([weak, label, address, script] {
+                auto app = weak.lock();
+                if (!app) return;
+                WindowEntry* again = app->find_window(label);
+                if (!again) return;
+                if (again->controller) again->controller->Close();
+                again->controller = {};
+                again->webview = {};
+                win::page_replaced(*again);
+                create_controller(*app, label, address, script);
+              });
+            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                       kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+              sender->Reload();
+            }
+            // Frame, GPU and utility processes come back by themselves.
+            return S_OK;
+          })
+          .get(),
+      &token);
+}
+
+void create_controller(Application::Impl& app, const std::string& label, std::wstring address,
+                       std::string script) {
+  WindowEntry* entry = app.find_window(label);
+  if (!entry) return;
+  std::weak_ptr<Application::Impl> weak = app.self;
+  const HRESULT started = app.environment->CreateCoreWebView2Controller(
+      entry->window,
+      win::handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+          [weak, label, address, script](HRESULT result,
+                                         ICoreWebView2Controller* controller) -> HRESULT {
+            auto impl = weak.lock();
+            if (!impl) return S_OK;
+            WindowEntry* found = impl->find_window(label);
+            if (!found) {  // the window closed meanwhile
+              if (controller) controller->Close();
+              return S_OK;
+            }
+            if (FAILED(result) || !controller)
+              web_view_failed(label, "create the web view", FAILED(result) ? result : E_POINTER);
+            found->controller = Com<ICoreWebView2Controller>::share(controller);
+            found->recreating = false;
+            if (FAILED(controller->get_CoreWebView2(found->webview.put())) || !found->webview)
+              web_view_failed(label, "reach the web view", E_NOINTERFACE);
+            fit_web_view(*found);
+
+            // The shell switches developer tools on only when a page asks (toggle_devtools).
+            Com<ICoreWebView2Settings> settings;
+            if (SUCCEEDED(found->webview->get_Settings(settings.put())) && settings)
+              settings->put_AreDevToolsEnabled(FALSE);
+            watch_web_view(*impl, *found, address, script);
+            if (auto attached = impl->calls->attach(found->webview.get(), impl->environment.get());
+                !attached) {
+              std::fprintf(stderr, "cannot connect the command bridge to the window %s: %s\n",
+                           label.c_str(), attached.error().c_str());
+              std::fflush(stderr);
+              std::abort();
+            }
+            // The address loads once the script is in place, so the first document has it.
+            Com<ICoreWebView2> webview = found->webview;
+            const auto navigate = [webview, address] { webview->Navigate(address.c_str()); };
+            if (script.empty()) {
+              navigate();
+              return S_OK;
+            }
+            const HRESULT added = webview->AddScriptToExecuteOnDocumentCreated(
+                win::top_frame_only(script).c_str(),
+                win::handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                    [label, navigate](HRESULT done, LPCWSTR) -> HRESULT {
+                      if (FAILED(done)) web_view_failed(label, "add the page script", done);
+                      navigate();
+                      return S_OK;
+                    })
+                    .get());
+            if (FAILED(added)) web_view_failed(label, "add the page script", added);
+            return S_OK;
+          })
+          .get());
+  if (FAILED(started)) web_view_failed(label, "create the web view", started);
+}
+
+}  // namespace
+
+WindowBuilder::WindowBuilder(Application& app, std::string label, WindowUrl url)
+    : app_(app), label_(std::move(label)), url_(std::move(url)) {}
+
+WindowBuilder& WindowBuilder::title(std::string title) {
+  title_ = std::move(title);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::inner_size(double width, double height) {
+  width_ = width;
+  height_ = height;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
+  min_width_ = width;
+  min_height_ = height;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::maximized(bool maximized) {
+  maximized_ = maximized;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::initialization_script(std::string script) {
+  init_script_ = std::move(script);
+  return *this;
+}
+
+std::expected<void, std::string> WindowBuilder::build() {
+  Application::Impl& app = app_.impl();
+  if (!app.environment) return std::unexpected("the application has no web view environment");
+  if (label_.empty()) return std::unexpected("a window needs a label");
+  if (app.find_window(label_)) return std::unexpected("a window labelled " + label_ + " exists");
+  if (!(width_ > 0 && height_ > 0 && width_ < 1e6 && height_ < 1e6))
+    return std::unexpected("the inner size must be positive");
+  if (!(min_width_ >= 0 && min_height_ >= 0 && min_width_ < 1e6 && min_height_ < 1e6))
+    return std::unexpected("the minimum inner size must not be negative");
+
+  std::string address;
+  if (url_.kind == WindowUrl::Kind::remote) {
+    address = url_.value;
+  } else {
+    std::string_view path = url_.value;
+    while (path.starts_with('/')) path.remove_prefix(1);
+    address = std::string(kAssetOrigin) + "/" + std::string(path);
+  }
+  // The bundle first, then the window's own script; both in the top-level document only.
+  std::string script;
+  if (app.config.script_interface) script = app.script_bundle;
+  if (!init_script_.empty()) {
+    if (!script.empty()) script += "\n;\n";
+    script += init_script_;
+  }
+
+  auto type = window_class(app);
+  if (!type) return std::unexpected(type.error());
+  auto entry = std::make_unique<WindowEntry>();
+  entry->label = label_;
+  entry->title = win::wide(title_);
+  entry->min_width = min_width_;
+  entry->min_height = min_height_;
+  WindowEntry* placed = entry.get();
+  app.windows.push_back(std::move(entry));
+  HWND window = CreateWindowExW(kExStyle, type->c_str(), placed->title.c_str(), kStyle,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), &app);
+  if (!window) {
+    const DWORD error = GetLastError();
+    app.windows.pop_back();
+    return std::unexpected("cannot create the window: " + win::system_message(error));
+  }
+  placed->window = window;
+
+  // The restored size, in this monitor's pixels, and the window shown in its first state.
+  const UINT dpi = GetDpiForWindow(window);
+  const SIZE outer = win::window_size_for_client(win::physical_size(width_, height_, dpi), kStyle,
+                                                 kExStyle, dpi);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window, &placement);
+  placement.rcNormalPosition.right = placement.rcNormalPosition.left + outer.cx;
+  placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + outer.cy;
+  placement.showCmd = maximized_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  SetWindowPlacement(window, &placement);
+  UpdateWindow(window);
+
+  create_controller(app, label_, win::wide(address), std::move(script));
+  return {};
+}
+
+}  // namespace webshell
