@@ -190,19 +190,23 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   impl->setup = std::move(setup_);
   impl->handler = std::move(handler_);
   impl->profile = std::move(*profile);
-  auto queue = win::UiQueue::create();
-  if (!queue) return std::unexpected(queue.error());
-  impl->queue = std::move(*queue);
-  impl->backend = std::make_shared<win::ApplicationBackend>(impl, impl->queue);
   const Config& cfg = impl->config;
-
   auto lock = win::InstanceLock::take(cfg.identifier);
   if (!lock) return std::unexpected(lock.error());
   impl->instance = std::move(*lock);
-  if (!impl->instance.first()) {
-    impl->secondary = true;
-    return Application(impl);
-  }
+  impl->secondary = !impl->instance.first();
+  // Only the first process's message window carries the name a second start looks for.
+  auto queue = win::UiQueue::create(impl->secondary ? std::wstring()
+                                                    : win::instance_window_name(cfg.identifier));
+  if (!queue) return std::unexpected(queue.error());
+  impl->queue = std::move(*queue);
+  impl->backend = std::make_shared<win::ApplicationBackend>(impl, impl->queue);
+  if (impl->secondary) return Application(impl);
+  std::weak_ptr<Application::Impl> weak = impl;
+  impl->queue->on_message(win::bring_forward_message(cfg.identifier), [weak] {
+    if (auto app = weak.lock(); app && !app->windows.empty())
+      win::bring_forward(app->windows.front()->window);
+  });
 
   if (auto runtime = win::web_view_runtime_version(); !runtime)
     return std::unexpected(runtime.error());
@@ -231,14 +235,12 @@ std::expected<Application, std::string> Builder::build(Config config) && {
                     cfg.packaging_kind};
   impl->runner = std::make_unique<win::CommandRunner>(*impl);
   impl->calls = std::make_unique<win::CallBridge>(*impl->runner);
-  impl->bring_forward_message = win::bring_forward_message(cfg.identifier);
   impl->big_icon = load_icon_group(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
   impl->small_icon = load_icon_group(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
 
   if (auto environment = create_environment(*impl); !environment)
     return std::unexpected(environment.error());
   // The setup hook runs first thing in the loop.
-  std::weak_ptr<Application::Impl> weak = impl;
   impl->queue->post([weak] {
     if (auto app = weak.lock()) run_setup(*app);
   });

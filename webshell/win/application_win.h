@@ -70,7 +70,6 @@ struct Application::Impl {
   std::unique_ptr<win::CallBridge> calls;
   std::weak_ptr<Impl> self;
   HICON big_icon = nullptr, small_icon = nullptr;  // the executable's icon group 32512
-  UINT bring_forward_message = 0;  // a second start asks for the window with it
 
   std::vector<std::unique_ptr<win::WindowEntry>> windows;
   bool setup_done = false;

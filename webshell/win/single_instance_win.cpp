@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "win/text_win.h"
+#include "win/ui_queue_win.h"
 
 namespace webshell::win {
 
@@ -22,6 +23,10 @@ std::wstring user_name() {
 
 std::wstring window_class_name(std::string_view identifier) {
   return wide(identifier) + L".window";
+}
+
+std::wstring instance_window_name(std::string_view identifier) {
+  return wide(identifier) + L".instance";
 }
 
 UINT bring_forward_message(std::string_view identifier) {
@@ -59,11 +64,11 @@ InstanceLock::~InstanceLock() {
 }
 
 bool hand_over_to_first(std::string_view identifier, DWORD wait_ms) {
-  const std::wstring type = window_class_name(identifier);
+  const std::wstring name = instance_window_name(identifier);
   const UINT message = bring_forward_message(identifier);
   const ULONGLONG until = GetTickCount64() + wait_ms;
   for (;;) {
-    if (HWND window = FindWindowW(type.c_str(), nullptr)) {
+    if (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, UiQueue::kClassName, name.c_str())) {
       DWORD process = 0;
       GetWindowThreadProcessId(window, &process);
       // This process was just started by the user, so it may pass the foreground on.

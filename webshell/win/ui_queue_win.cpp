@@ -6,15 +6,13 @@ namespace webshell::win {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"webshell.ui-queue";
-
 bool register_class() {
   static const bool registered = [] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = DefWindowProcW;  // replaced per window, once its object is known
     type.hInstance = GetModuleHandleW(nullptr);
-    type.lpszClassName = kClassName;
+    type.lpszClassName = UiQueue::kClassName;
     return RegisterClassExW(&type) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   return registered;
@@ -22,13 +20,14 @@ bool register_class() {
 
 }  // namespace
 
-std::expected<std::shared_ptr<UiQueue>, std::string> UiQueue::create() {
+std::expected<std::shared_ptr<UiQueue>, std::string> UiQueue::create(std::wstring_view name) {
   if (!register_class())
     return std::unexpected("cannot register the message window's class (error " +
                            std::to_string(GetLastError()) + ")");
   std::shared_ptr<UiQueue> queue(new UiQueue());
   queue->thread_ = GetCurrentThreadId();
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  const std::wstring title(name);
+  HWND window = CreateWindowExW(0, kClassName, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (!window)
     return std::unexpected("cannot create the message window (error " +
@@ -40,6 +39,11 @@ std::expected<std::shared_ptr<UiQueue>, std::string> UiQueue::create() {
 }
 
 UiQueue::~UiQueue() { close(); }
+
+void UiQueue::on_message(UINT message, std::function<void()> handler) {
+  signal_ = message;
+  on_signal_ = std::move(handler);
+}
 
 bool UiQueue::post(std::function<void()> work) {
   std::lock_guard lock(mutex_);
@@ -74,6 +78,16 @@ LRESULT CALLBACK UiQueue::procedure(HWND window, UINT message, WPARAM w, LPARAM 
   if (message == kRunMessage) {
     if (auto* queue = reinterpret_cast<UiQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
       queue->run_queued();
+    return 0;
+  }
+  if (auto* queue = reinterpret_cast<UiQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      queue && queue->signal_ != 0 && message == queue->signal_) {
+    if (queue->on_signal_) {
+      try {
+        queue->on_signal_();
+      } catch (...) {  // nothing may escape into the window procedure
+      }
+    }
     return 0;
   }
   return DefWindowProcW(window, message, w, l);

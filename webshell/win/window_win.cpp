@@ -39,10 +39,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
   Application::Impl* app = app_of(window);
   WindowEntry* entry = app ? app->find_window(window) : nullptr;
   if (!app) return DefWindowProcW(window, message, w, l);
-  if (message == app->bring_forward_message && message != 0) {
-    win::bring_forward(window);
-    return 0;
-  }
   switch (message) {
     case WM_SIZE:
       if (entry) fit_web_view(*entry);
