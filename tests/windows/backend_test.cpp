@@ -6,12 +6,16 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "webshell/app.h"
+#include "win/com_win.h"
+#include "win/environment_options_win.h"
 #include "win/application_win.h"
 #include "win/single_instance_win.h"
 #include "win/text_win.h"
@@ -150,6 +154,88 @@ TEST(WindowMetrics, OuterSizeAddsAFrameThatGrowsWithTheDpi) {
     EXPECT_GE(outer.cy, last.cy) << dpi;
     last = outer;
   }
+}
+
+// ---- COM objects of the backend's own ----
+
+// A scheme registration that only counts its references.
+class CountedRegistration final : public ICoreWebView2CustomSchemeRegistration {
+ public:
+  ULONG references = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }  // on the stack
+  HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_TreatAsSecure(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAllowedOrigins(UINT32*, LPWSTR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetAllowedOrigins(UINT32, LPCWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_HasAuthorityComponent(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_HasAuthorityComponent(BOOL) override { return E_NOTIMPL; }
+};
+
+TEST(EnvironmentOptions, HoldSchemesAndHandThemOutAsTheSdkDoes) {
+  CountedRegistration call, asset;
+  {
+    auto options = webshell::win::make_environment_options();
+    ASSERT_TRUE(options);
+    // The scheme registrations live on the fourth interface of the same object.
+    auto fourth = options.query<ICoreWebView2EnvironmentOptions4>(
+        IID_ICoreWebView2EnvironmentOptions4);
+    ASSERT_TRUE(fourth);
+    auto back = fourth.query<ICoreWebView2EnvironmentOptions>(IID_ICoreWebView2EnvironmentOptions);
+    EXPECT_EQ(back.get(), options.get());
+    auto unknown_a = options.query<IUnknown>(IID_IUnknown);
+    auto unknown_b = fourth.query<IUnknown>(IID_IUnknown);
+    EXPECT_EQ(unknown_a.get(), unknown_b.get());  // one identity
+
+    ICoreWebView2CustomSchemeRegistration* given[] = {&call, &asset};
+    ASSERT_EQ(fourth->SetCustomSchemeRegistrations(2, given), S_OK);
+    EXPECT_EQ(call.references, 2u);  // kept by the options
+    UINT32 count = 0;
+    ICoreWebView2CustomSchemeRegistration** handed = nullptr;
+    ASSERT_EQ(fourth->GetCustomSchemeRegistrations(&count, &handed), S_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(handed[0], &call);
+    EXPECT_EQ(handed[1], &asset);
+    EXPECT_EQ(call.references, 3u);  // one more for the caller
+    for (UINT32 i = 0; i < count; ++i) handed[i]->Release();
+    CoTaskMemFree(handed);
+    // Replacing the list lets go of the old one.
+    ICoreWebView2CustomSchemeRegistration* only[] = {&asset};
+    ASSERT_EQ(fourth->SetCustomSchemeRegistrations(1, only), S_OK);
+    EXPECT_EQ(call.references, 1u);
+    EXPECT_EQ(fourth->SetCustomSchemeRegistrations(1, nullptr), E_POINTER);
+
+    LPWSTR target = nullptr;
+    ASSERT_EQ(options->get_TargetCompatibleBrowserVersion(&target), S_OK);
+    ASSERT_NE(target, nullptr);
+    EXPECT_GT(std::wcslen(target), 0u);
+    CoTaskMemFree(target);
+  }
+  EXPECT_EQ(call.references, 1u);  // nothing leaked once the options are gone
+  EXPECT_EQ(asset.references, 1u);
+}
+
+TEST(ComHandler, CallsItsFunctionAndTurnsExceptionsIntoFailure) {
+  using Completed = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+  HRESULT seen = S_OK;
+  auto handler = webshell::win::handler<Completed,
+                                        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [&](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        seen = result;
+        if (!environment && result == E_ABORT) throw std::runtime_error("no environment");
+        return S_OK;
+      });
+  EXPECT_EQ(handler->Invoke(E_FAIL, nullptr), S_OK);
+  EXPECT_EQ(seen, E_FAIL);
+  EXPECT_EQ(handler->Invoke(E_ABORT, nullptr), E_UNEXPECTED);
+  auto same = handler.query<Completed>(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler);
+  EXPECT_EQ(same.get(), handler.get());
+  EXPECT_FALSE(handler.query<ICoreWebView2EnvironmentOptions>(IID_ICoreWebView2EnvironmentOptions));
 }
 
 // ---- A second start of the same application ----

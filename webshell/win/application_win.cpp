@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/builders.h"
 #include "core/script_bundle.h"
 #include "webshell/win/profile_folder.h"
 #include "webshell/win/web_view_environment.h"
@@ -96,21 +97,8 @@ std::vector<std::wstring> call_origins(const acl::AccessTable& access) {
 void run_setup(Application::Impl& impl) {
   if (impl.setup_done) return;
   impl.setup_done = true;
-  if (!impl.setup) return;
   Application app(impl.self.lock());
-  std::expected<void, std::string> result;
-  try {
-    result = impl.setup(app);
-  } catch (const std::exception& e) {
-    result = std::unexpected(std::string(e.what()));
-  } catch (...) {
-    result = std::unexpected(std::string("unknown exception"));
-  }
-  if (!result) {
-    std::fprintf(stderr, "setup failed: %s\n", result.error().c_str());
-    std::fflush(stderr);
-    std::abort();
-  }
+  run_setup_hook(impl.setup, app);
 }
 
 HICON load_icon_group(int side_x, int side_y) {
@@ -161,18 +149,6 @@ std::expected<void, std::string> create_environment(Application::Impl& impl) {
 
 }  // namespace
 
-Builder::Builder() = default;
-
-Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
-  return *this;
-}
-
-Builder& Builder::invoke_handler(CommandHandler handler) {
-  handler_ = std::move(handler);
-  return *this;
-}
-
 std::expected<Application, std::string> Builder::build(Config config) && {
   auto profile = win::profile_folder(config.identifier);
   if (!profile) return std::unexpected(profile.error());
@@ -216,7 +192,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   std::filesystem::create_directories(impl->profile, made);
   if (made)
     return std::unexpected("cannot create " + win::utf8(impl->profile.c_str()) + ": " +
-                           win::system_message(static_cast<DWORD>(made.value())));
+                           made.message());
 
   auto key = make_bridge_key();
   if (!key) return std::unexpected(key.error());

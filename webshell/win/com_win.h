@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>  // IUnknown and IID_IUnknown, which the lean windows.h leaves out
+
 #include <atomic>
 #include <functional>
 #include <utility>

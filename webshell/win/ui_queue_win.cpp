@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "win/pointer_param_win.h"
+
 namespace webshell::win {
 
 namespace {
@@ -76,12 +78,10 @@ void UiQueue::close() noexcept {
 
 LRESULT CALLBACK UiQueue::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == kRunMessage) {
-    if (auto* queue = reinterpret_cast<UiQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-      queue->run_queued();
+    if (auto* queue = window_data<UiQueue>(window)) queue->run_queued();
     return 0;
   }
-  if (auto* queue = reinterpret_cast<UiQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-      queue && queue->signal_ != 0 && message == queue->signal_) {
+  if (auto* queue = window_data<UiQueue>(window); queue && queue->signal_ != 0 && message == queue->signal_) {
     if (queue->on_signal_) {
       try {
         queue->on_signal_();

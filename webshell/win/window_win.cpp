@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/builders.h"
 #include "webshell/window.h"
 #include "win/application_win.h"
+#include "win/pointer_param_win.h"
 #include "win/text_win.h"
 #include "win/window_metrics_win.h"
 
@@ -20,7 +22,7 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
 Application::Impl* app_of(HWND window) {
-  return reinterpret_cast<Application::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return win::window_data<Application::Impl>(window);
 }
 
 void fit_web_view(const WindowEntry& entry) {
@@ -32,7 +34,7 @@ void fit_web_view(const WindowEntry& entry) {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+    const auto* create = win::pointer_param<const CREATESTRUCTW>(l);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     return DefWindowProcW(window, message, w, l);
   }
@@ -56,14 +58,14 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         const UINT dpi = GetDpiForWindow(window);
         const SIZE least = win::window_size_for_client(
             win::physical_size(entry->min_width, entry->min_height, dpi), kStyle, kExStyle, dpi);
-        auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+        auto* limits = win::pointer_param<MINMAXINFO>(l);
         limits->ptMinTrackSize = {least.cx, least.cy};
         return 0;
       }
       break;
     case WM_DPICHANGED: {
       // The system's suggestion keeps the window's logical size on the new monitor.
-      const auto* suggested = reinterpret_cast<const RECT*>(l);
+      const auto* suggested = win::pointer_param<const RECT>(l);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -90,7 +92,7 @@ std::expected<std::wstring, std::string> window_class(Application::Impl& app) {
   type.hIcon = app.big_icon;
   type.hIconSm = app.small_icon;
   type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  type.hbrBackground = win::system_colour_brush(COLOR_WINDOW);
   type.lpszClassName = name.c_str();
   if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return std::unexpected("cannot register the window class: " +
@@ -108,8 +110,8 @@ std::expected<std::wstring, std::string> window_class(Application::Impl& app) {
   std::abort();
 }
 
-void create_controller(Application::Impl& app, const std::string& label, std::wstring address,
-                       std::string script);
+void create_controller(Application::Impl& app, const std::string& label,
+                       const std::wstring& address, const std::string& script);
 
 // What a web view does on its own in WebView2 (new windows, downloads, the failure page,
 // spelling, the browser keys) stays as it is. The shell adds: scripts wait for the page, the
@@ -180,8 +182,8 @@ void watch_web_view(Application::Impl& app, WindowEntry& entry, const std::wstri
       &token);
 }
 
-void create_controller(Application::Impl& app, const std::string& label, std::wstring address,
-                       std::string script) {
+void create_controller(Application::Impl& app, const std::string& label,
+                       const std::wstring& address, const std::string& script) {
   WindowEntry* entry = app.find_window(label);
   if (!entry) return;
   std::weak_ptr<Application::Impl> weak = app.self;
@@ -244,54 +246,14 @@ void create_controller(Application::Impl& app, const std::string& label, std::ws
 
 }  // namespace
 
-WindowBuilder::WindowBuilder(Application& app, std::string label, WindowUrl url)
-    : app_(app), label_(std::move(label)), url_(std::move(url)) {}
-
-WindowBuilder& WindowBuilder::title(std::string title) {
-  title_ = std::move(title);
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::inner_size(double width, double height) {
-  width_ = width;
-  height_ = height;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
-  min_width_ = width;
-  min_height_ = height;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::maximized(bool maximized) {
-  maximized_ = maximized;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::initialization_script(std::string script) {
-  init_script_ = std::move(script);
-  return *this;
-}
-
 std::expected<void, std::string> WindowBuilder::build() {
   Application::Impl& app = app_.impl();
   if (!app.environment) return std::unexpected("the application has no web view environment");
-  if (label_.empty()) return std::unexpected("a window needs a label");
-  if (app.find_window(label_)) return std::unexpected("a window labelled " + label_ + " exists");
-  if (!(width_ > 0 && height_ > 0 && width_ < 1e6 && height_ < 1e6))
-    return std::unexpected("the inner size must be positive");
-  if (!(min_width_ >= 0 && min_height_ >= 0 && min_width_ < 1e6 && min_height_ < 1e6))
-    return std::unexpected("the minimum inner size must not be negative");
-
-  std::string address;
-  if (url_.kind == WindowUrl::Kind::remote) {
-    address = url_.value;
-  } else {
-    std::string_view path = url_.value;
-    while (path.starts_with('/')) path.remove_prefix(1);
-    address = std::string(kAssetOrigin) + "/" + std::string(path);
-  }
+  if (auto usable = check_window_settings(label_, app.find_window(label_) != nullptr, width_,
+                                          height_);
+      !usable)
+    return std::unexpected(usable.error());
+  const std::string address = window_address(url_);
   // The bundle first, then the window's own script; both in the top-level document only.
   std::string script;
   if (app.config.script_interface) script = app.script_bundle;
@@ -305,8 +267,10 @@ std::expected<void, std::string> WindowBuilder::build() {
   auto entry = std::make_unique<WindowEntry>();
   entry->label = label_;
   entry->title = win::wide(title_);
-  entry->min_width = min_width_;
-  entry->min_height = min_height_;
+  // A minimum that is no positive size of the usual range is none, as on GTK.
+  const auto usable_minimum = [](double side) { return side > 0 && side < 1e6 ? side : 0.0; };
+  entry->min_width = usable_minimum(min_width_);
+  entry->min_height = usable_minimum(min_height_);
   WindowEntry* placed = entry.get();
   app.windows.push_back(std::move(entry));
   HWND window = CreateWindowExW(kExStyle, type->c_str(), placed->title.c_str(), kStyle,
@@ -332,7 +296,7 @@ std::expected<void, std::string> WindowBuilder::build() {
   SetWindowPlacement(window, &placement);
   UpdateWindow(window);
 
-  create_controller(app, label_, win::wide(address), std::move(script));
+  create_controller(app, label_, win::wide(address), script);
   return {};
 }
 
