@@ -7,16 +7,16 @@
 
 #include <atomic>
 #include <cwchar>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "webshell/app.h"
+#include "win/application_win.h"
 #include "win/com_win.h"
 #include "win/environment_options_win.h"
-#include "win/application_win.h"
 #include "win/single_instance_win.h"
 #include "win/text_win.h"
 #include "win/ui_queue_win.h"
@@ -131,9 +131,9 @@ TEST(WindowMetrics, LogicalSizesScaleWithTheDpi) {
     LONG cx, cy;
   };
   const Case cases[] = {
-      {96, 480, 360, 480, 360},    {144, 480, 360, 720, 540},    {192, 480, 360, 960, 720},
-      {96, 1280, 800, 1280, 800},  {144, 1280, 800, 1920, 1200}, {192, 1280, 800, 2560, 1600},
-      {120, 480, 360, 600, 450},   {144, 0.5, 1.5, 1, 2},  // halves round away from zero
+      {96, 480, 360, 480, 360},   {144, 480, 360, 720, 540},    {192, 480, 360, 960, 720},
+      {96, 1280, 800, 1280, 800}, {144, 1280, 800, 1920, 1200}, {192, 1280, 800, 2560, 1600},
+      {120, 480, 360, 600, 450},  {144, 0.5, 1.5, 1, 2},  // halves round away from zero
   };
   for (const Case& c : cases) {
     const SIZE size = webshell::win::physical_size(c.width, c.height, c.dpi);
@@ -146,8 +146,7 @@ TEST(WindowMetrics, OuterSizeAddsAFrameThatGrowsWithTheDpi) {
   const SIZE client{480, 360};
   SIZE last{0, 0};
   for (const UINT dpi : {96u, 144u, 192u}) {
-    const SIZE outer =
-        webshell::win::window_size_for_client(client, WS_OVERLAPPEDWINDOW, 0, dpi);
+    const SIZE outer = webshell::win::window_size_for_client(client, WS_OVERLAPPEDWINDOW, 0, dpi);
     EXPECT_GT(outer.cx, client.cx) << dpi;
     EXPECT_GT(outer.cy, client.cy) << dpi;  // the caption at least
     EXPECT_GE(outer.cx, last.cx) << dpi;
@@ -183,8 +182,8 @@ TEST(EnvironmentOptions, HoldSchemesAndHandThemOutAsTheSdkDoes) {
     auto options = webshell::win::make_environment_options();
     ASSERT_TRUE(options);
     // The scheme registrations live on the fourth interface of the same object.
-    auto fourth = options.query<ICoreWebView2EnvironmentOptions4>(
-        IID_ICoreWebView2EnvironmentOptions4);
+    auto fourth =
+        options.query<ICoreWebView2EnvironmentOptions4>(IID_ICoreWebView2EnvironmentOptions4);
     ASSERT_TRUE(fourth);
     auto back = fourth.query<ICoreWebView2EnvironmentOptions>(IID_ICoreWebView2EnvironmentOptions);
     EXPECT_EQ(back.get(), options.get());
@@ -223,17 +222,19 @@ TEST(EnvironmentOptions, HoldSchemesAndHandThemOutAsTheSdkDoes) {
 TEST(ComHandler, CallsItsFunctionAndTurnsExceptionsIntoFailure) {
   using Completed = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
   HRESULT seen = S_OK;
-  auto handler = webshell::win::handler<Completed,
-                                        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [&](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-        seen = result;
-        if (!environment && result == E_ABORT) throw std::runtime_error("no environment");
-        return S_OK;
-      });
+  auto handler =
+      webshell::win::handler<Completed,
+                             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+          [&](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+            seen = result;
+            if (!environment && result == E_ABORT) throw std::runtime_error("no environment");
+            return S_OK;
+          });
   EXPECT_EQ(handler->Invoke(E_FAIL, nullptr), S_OK);
   EXPECT_EQ(seen, E_FAIL);
   EXPECT_EQ(handler->Invoke(E_ABORT, nullptr), E_UNEXPECTED);
-  auto same = handler.query<Completed>(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler);
+  auto same =
+      handler.query<Completed>(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler);
   EXPECT_EQ(same.get(), handler.get());
   EXPECT_FALSE(handler.query<ICoreWebView2EnvironmentOptions>(IID_ICoreWebView2EnvironmentOptions));
 }

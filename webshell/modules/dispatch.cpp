@@ -79,8 +79,7 @@ bridge::Answer run_page_call(std::string_view command, std::string_view label, A
     };
   }
   bridge::Answer answer = bridge::route_call(
-      call, [&](const Invocation& builtin) { return dispatch_builtin(builtin, context); },
-      handler);
+      call, [&](const Invocation& builtin) { return dispatch_builtin(builtin, context); }, handler);
   // A command that took its responder answers through it; what it returned is not the answer.
   if (deferred && answer.status != 404) return {bridge::kValueStatus, nullptr, true};
   return answer;

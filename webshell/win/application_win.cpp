@@ -135,11 +135,12 @@ std::expected<void, std::string> create_environment(Application::Impl& impl) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {  // a quit this early: leave it for the main loop
       PostQuitMessage(static_cast<int>(message.wParam));
-      return std::unexpected(std::string("the message loop ended before the web view's "
-                                         "environment was ready"));
+      return std::unexpected(
+          std::string("the message loop ended before the web view's "
+                      "environment was ready"));
     }
-    if (got < 0) return std::unexpected("the message loop failed: " +
-                                        win::system_message(GetLastError()));
+    if (got < 0)
+      return std::unexpected("the message loop failed: " + win::system_message(GetLastError()));
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -156,7 +157,8 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   // window exists). A process that is aware already keeps what it has.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   // WebView2 wants a single-threaded apartment and calls back on this thread only.
-  if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (const HRESULT com =
+          CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
       FAILED(com))
     return std::unexpected("cannot enter a single-threaded apartment: " + win::hresult_text(com));
 

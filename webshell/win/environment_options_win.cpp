@@ -101,7 +101,8 @@ class Options final : public ICoreWebView2EnvironmentOptions,
       UINT32 count, ICoreWebView2CustomSchemeRegistration** schemes) override {
     if (count && !schemes) return E_POINTER;
     std::vector<Com<ICoreWebView2CustomSchemeRegistration>> kept;
-    for (UINT32 i = 0; i < count; ++i) kept.push_back(Com<ICoreWebView2CustomSchemeRegistration>::share(schemes[i]));
+    for (UINT32 i = 0; i < count; ++i)
+      kept.push_back(Com<ICoreWebView2CustomSchemeRegistration>::share(schemes[i]));
     schemes_ = std::move(kept);
     return S_OK;
   }

@@ -81,7 +81,8 @@ LRESULT CALLBACK UiQueue::procedure(HWND window, UINT message, WPARAM w, LPARAM 
     if (auto* queue = window_data<UiQueue>(window)) queue->run_queued();
     return 0;
   }
-  if (auto* queue = window_data<UiQueue>(window); queue && queue->signal_ != 0 && message == queue->signal_) {
+  if (auto* queue = window_data<UiQueue>(window);
+      queue && queue->signal_ != 0 && message == queue->signal_) {
     if (queue->on_signal_) {
       try {
         queue->on_signal_();

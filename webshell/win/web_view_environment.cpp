@@ -45,8 +45,7 @@ std::expected<Entry, std::string> loader_entry(const char* name) {
     return std::unexpected(
         "WebView2Loader.dll is missing beside the program: " + system_message(load_error) +
         " (os error " + std::to_string(load_error) + ")");
-  const auto entry =
-      reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(loader, name)));
+  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(loader, name)));
   if (!entry)
     return std::unexpected("WebView2Loader.dll is not the WebView2 loader: " +
                            system_message(GetLastError()));
@@ -56,8 +55,7 @@ std::expected<Entry, std::string> loader_entry(const char* name) {
 }  // namespace
 
 std::expected<std::string, std::string> web_view_runtime_version() {
-  const auto get_version =
-      loader_entry<GetVersion>("GetAvailableCoreWebView2BrowserVersionString");
+  const auto get_version = loader_entry<GetVersion>("GetAvailableCoreWebView2BrowserVersionString");
   if (!get_version) return std::unexpected(get_version.error());
   LPWSTR version = nullptr;
   const HRESULT result = (*get_version)(nullptr, &version);
@@ -75,8 +73,7 @@ std::expected<void, std::string> start_environment_creation(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
   const auto create = loader_entry<CreateEnvironment>("CreateCoreWebView2EnvironmentWithOptions");
   if (!create) return std::unexpected(create.error());
-  const HRESULT result =
-      (*create)(nullptr, user_data_folder.wstring().c_str(), options, done);
+  const HRESULT result = (*create)(nullptr, user_data_folder.wstring().c_str(), options, done);
   if (FAILED(result))
     return std::unexpected("cannot create the web view's environment: " + hresult_text(result));
   return {};

@@ -10,6 +10,7 @@
 #include "win/pointer_param_win.h"
 #include "win/text_win.h"
 #include "win/window_metrics_win.h"
+#include "win/window_win.h"
 
 namespace webshell {
 
@@ -21,9 +22,7 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
-Application::Impl* app_of(HWND window) {
-  return win::window_data<Application::Impl>(window);
-}
+Application::Impl* app_of(HWND window) { return win::window_data<Application::Impl>(window); }
 
 void fit_web_view(const WindowEntry& entry) {
   if (!entry.controller) return;
@@ -113,9 +112,12 @@ std::expected<std::wstring, std::string> window_class(Application::Impl& app) {
 void create_controller(Application::Impl& app, const std::string& label,
                        const std::wstring& address, const std::string& script);
 
-// What a web view does on its own in WebView2 (new windows, downloads, the failure page,
-// spelling, the browser keys) stays as it is. The shell adds: scripts wait for the page, the
-// listeners of a replaced document are forgotten, and a process that ended is recovered.
+}  // namespace
+
+}  // namespace webshell
+
+namespace webshell::win {
+
 void watch_web_view(Application::Impl& app, WindowEntry& entry, const std::wstring& address,
                     const std::string& script) {
   ICoreWebView2* webview = entry.webview.get();
@@ -182,10 +184,16 @@ void watch_web_view(Application::Impl& app, WindowEntry& entry, const std::wstri
       &token);
 }
 
+}  // namespace webshell::win
+
+namespace webshell {
+
+namespace {
+
 void create_controller(Application::Impl& app, const std::string& label,
                        const std::wstring& address, const std::string& script) {
   WindowEntry* entry = app.find_window(label);
-  if (!entry) return;
+  if (!entry || !app.environment) return;
   std::weak_ptr<Application::Impl> weak = app.self;
   const HRESULT started = app.environment->CreateCoreWebView2Controller(
       entry->window,
@@ -212,7 +220,7 @@ void create_controller(Application::Impl& app, const std::string& label,
             Com<ICoreWebView2Settings> settings;
             if (SUCCEEDED(found->webview->get_Settings(settings.put())) && settings)
               settings->put_AreDevToolsEnabled(FALSE);
-            watch_web_view(*impl, *found, address, script);
+            win::watch_web_view(*impl, *found, address, script);
             if (auto attached = impl->calls->attach(found->webview.get(), impl->environment.get());
                 !attached) {
               std::fprintf(stderr, "cannot connect the command bridge to the window %s: %s\n",
@@ -249,8 +257,8 @@ void create_controller(Application::Impl& app, const std::string& label,
 std::expected<void, std::string> WindowBuilder::build() {
   Application::Impl& app = app_.impl();
   if (!app.environment) return std::unexpected("the application has no web view environment");
-  if (auto usable = check_window_settings(label_, app.find_window(label_) != nullptr, width_,
-                                          height_);
+  if (auto usable =
+          check_window_settings(label_, app.find_window(label_) != nullptr, width_, height_);
       !usable)
     return std::unexpected(usable.error());
   const std::string address = window_address(url_);
@@ -274,8 +282,8 @@ std::expected<void, std::string> WindowBuilder::build() {
   WindowEntry* placed = entry.get();
   app.windows.push_back(std::move(entry));
   HWND window = CreateWindowExW(kExStyle, type->c_str(), placed->title.c_str(), kStyle,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), &app);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), &app);
   if (!window) {
     const DWORD error = GetLastError();
     app.windows.pop_back();
@@ -285,8 +293,8 @@ std::expected<void, std::string> WindowBuilder::build() {
 
   // The restored size, in this monitor's pixels, and the window shown in its first state.
   const UINT dpi = GetDpiForWindow(window);
-  const SIZE outer = win::window_size_for_client(win::physical_size(width_, height_, dpi), kStyle,
-                                                 kExStyle, dpi);
+  const SIZE outer =
+      win::window_size_for_client(win::physical_size(width_, height_, dpi), kStyle, kExStyle, dpi);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   GetWindowPlacement(window, &placement);
