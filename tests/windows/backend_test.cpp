@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "win/application_win.h"
 #include "win/com_win.h"
 #include "win/environment_options_win.h"
+#include "win/icon_win.h"
 #include "win/single_instance_win.h"
 #include "win/text_win.h"
 #include "win/ui_queue_win.h"
@@ -153,6 +155,46 @@ TEST(WindowMetrics, OuterSizeAddsAFrameThatGrowsWithTheDpi) {
     EXPECT_GE(outer.cy, last.cy) << dpi;
     last = outer;
   }
+}
+
+TEST(WindowIcon, MadeFromRgbaKeepsEveryPixel) {
+  constexpr int kSide = 32;
+  std::vector<std::uint8_t> rgba(kSide * kSide * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const auto n = static_cast<std::uint8_t>(i / 4);
+    rgba[i] = n;                                       // red
+    rgba[i + 1] = static_cast<std::uint8_t>(255 - n);  // green
+    rgba[i + 2] = static_cast<std::uint8_t>(n * 7);    // blue
+    rgba[i + 3] = 255;                                 // opaque: no premultiplying to argue about
+  }
+  HICON icon = webshell::win::icon_from_rgba(rgba, kSide);
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = kSide;
+  format.bmiHeader.biHeight = -kSide;  // top-down, as given
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint8_t> bgra(rgba.size());
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, info.hbmColor, 0, kSide, bgra.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  ASSERT_EQ(rows, kSide);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    ASSERT_EQ(bgra[i + 2], rgba[i]) << "red of pixel " << i / 4;
+    ASSERT_EQ(bgra[i + 1], rgba[i + 1]) << "green of pixel " << i / 4;
+    ASSERT_EQ(bgra[i], rgba[i + 2]) << "blue of pixel " << i / 4;
+  }
+  // Pixels that do not fill the square make no icon.
+  rgba.pop_back();
+  EXPECT_EQ(webshell::win::icon_from_rgba(rgba, kSide), nullptr);
+  EXPECT_EQ(webshell::win::icon_from_rgba({}, 0), nullptr);
 }
 
 // ---- COM objects of the backend's own ----

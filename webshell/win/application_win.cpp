@@ -17,6 +17,7 @@
 #include "webshell/win/profile_folder.h"
 #include "webshell/win/web_view_environment.h"
 #include "win/environment_options_win.h"
+#include "win/icon_win.h"
 #include "win/loader_win.h"
 #include "win/text_win.h"
 
@@ -99,11 +100,6 @@ void run_setup(Application::Impl& impl) {
   impl.setup_done = true;
   Application app(impl.self.lock());
   run_setup_hook(impl.setup, app);
-}
-
-HICON load_icon_group(int side_x, int side_y) {
-  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512),
-                                       IMAGE_ICON, side_x, side_y, LR_DEFAULTCOLOR | LR_SHARED));
 }
 
 // Creates the environment and waits for it, pumping this thread's messages: the creation is
@@ -213,8 +209,13 @@ std::expected<Application, std::string> Builder::build(Config config) && {
                     cfg.packaging_kind};
   impl->runner = std::make_unique<win::CommandRunner>(*impl);
   impl->calls = std::make_unique<win::CallBridge>(*impl->runner);
-  impl->big_icon = load_icon_group(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-  impl->small_icon = load_icon_group(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  // The executable's icon group; an executable without one (a test's) takes the
+  // configuration's default icon, which is the group's 32 x 32 image.
+  impl->big_icon = win::icon_from_group(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+  impl->small_icon =
+      win::icon_from_group(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  if (!impl->big_icon) impl->big_icon = win::icon_from_rgba(cfg.default_icon_rgba, 32);
+  if (!impl->small_icon) impl->small_icon = impl->big_icon;
 
   if (auto environment = create_environment(*impl); !environment)
     return std::unexpected(environment.error());
