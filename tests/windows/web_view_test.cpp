@@ -158,6 +158,16 @@ TEST(WebViewEvents, ReachTheListenersOfTheCurrentDocumentOnly) {
   EXPECT_EQ(f.webview->scripts.size(), 1u);
 }
 
+TEST(WebViewCalls, TheCallingWebViewIsKnownByItsLabel) {
+  Fixture f;
+  webshell::win::CommandRunner runner(*f.app);
+  EXPECT_EQ(runner.label_of(f.webview), "main");
+  auto* stranger = new RecordingWebView;
+  EXPECT_EQ(runner.label_of(stranger), std::nullopt);
+  stranger->Release();
+  EXPECT_EQ(runner.label_of(nullptr), std::nullopt);
+}
+
 TEST(WebViewProcesses, ARenderProcessThatEndedOrHangsIsReloaded) {
   struct Case {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;

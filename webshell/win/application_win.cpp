@@ -35,6 +35,13 @@ WindowEntry* Application::Impl::find_window(const ICoreWebView2* webview) {
   if (!webview) return nullptr;
   for (auto& entry : windows)
     if (entry->webview.get() == webview) return entry.get();
+  // Another interface pointer of the same object (COM promises one identity: its IUnknown).
+  auto identity = win::Com<ICoreWebView2>::share(const_cast<ICoreWebView2*>(webview))
+                      .query<IUnknown>(IID_IUnknown);
+  if (!identity) return nullptr;
+  for (auto& entry : windows)
+    if (entry->webview && entry->webview.query<IUnknown>(IID_IUnknown).get() == identity.get())
+      return entry.get();
   return nullptr;
 }
 
