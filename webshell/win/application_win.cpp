@@ -242,8 +242,8 @@ AppHandle Application::handle() const { return AppHandle(impl_->backend); }
 void Application::run() {
   Impl& impl = *impl_;
   if (impl.secondary) {
-    // The first process shows its window; this one has nothing to do. A first process that
-    // is still starting gets a few seconds to show a window.
+    // The first process shows its window; this one has nothing to do but tell it. A first
+    // process that has the lock but not yet its message window gets a few seconds.
     constexpr DWORD kWaitForFirst = 10000;
     win::hand_over_to_first(impl.config.identifier, kWaitForFirst);
     std::fflush(nullptr);
