@@ -1,12 +1,11 @@
 // The process entry of the Windows build (GUI subsystem, Unicode entry). It takes no options.
 //
-// It assembles what this build can: the panel address (parsed as on Linux), the identifier,
-// the web view's profile folder under the local application data folder, and the installed
-// WebView2 runtime. Without a runtime, and then at the creation of the web view's environment
-// (the backend's step, not in this build), the process ends with the same fatal stop as a
-// Linux build whose application cannot be built: "error while running orlix desktop shell:
-// <reason>" on standard error, exit status 3 (fatal_stop.h); a missing runtime is said in a
-// message box first when standard error goes nowhere.
+// Start-up is the Linux one (run_shell: the panel address, the configuration on its own
+// thread, the setup hook and the command handler, the application built and run). One step
+// comes first here: the installed WebView2 runtime is looked up, and without one the process
+// ends with the fatal stop "error while running orlix desktop shell: <reason>" (exit status
+// 3, fatal_stop.h), said in a message box first when standard error goes nowhere (a start
+// from the desktop), since the user would otherwise see nothing at all.
 #include <windows.h>
 
 #include <string_view>
@@ -15,7 +14,7 @@
 #include "missing_runtime.h"
 #include "panel_address.h"
 #include "shell_config.h"
-#include "webshell/win/profile_folder.h"
+#include "startup.h"
 #include "webshell/win/web_view_environment.h"
 
 static_assert(orlix::kProductName == std::string_view(ORLIX_BUILD_PRODUCT_NAME),
@@ -25,20 +24,14 @@ static_assert(orlix::kVersion == std::string_view(ORLIX_BUILD_VERSION),
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
-  constexpr std::string_view kShellFailure = "error while running orlix desktop shell";
+  // An address that cannot load stops the shell before anything else, as on Linux.
   const auto panel = orlix::resolve_panel_address(orlix::kPanelAddress);
   if (!panel) orlix::fatal_stop("invalid ORLIX_PANEL_URL", panel.error());
-  const auto profile = webshell::win::profile_folder(orlix::kIdentifier);
-  if (!profile) orlix::fatal_stop(kShellFailure, profile.error());
   if (auto runtime = webshell::win::web_view_runtime_version(); !runtime) {
     // Started from the desktop nobody would see the line below: say it in a box first.
     if (orlix::standard_error_goes_nowhere(GetStdHandle(STD_ERROR_HANDLE)))
       orlix::show_missing_runtime_box(runtime.error());
-    orlix::fatal_stop(kShellFailure, runtime.error());
+    orlix::fatal_stop("error while running orlix desktop shell", runtime.error());
   }
-  if (auto environment = webshell::win::create_web_view_environment(*profile); !environment)
-    orlix::fatal_stop(kShellFailure, environment.error());
-  // With a web view: register the setup hook and the command handler and run the message
-  // loop (webshell/win/README.md). Not reached in this build.
-  orlix::fatal_stop(kShellFailure, webshell::win::kWebViewMissing);
+  orlix::run_shell(orlix::kPanelAddress);
 }

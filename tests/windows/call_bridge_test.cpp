@@ -3,6 +3,7 @@
 // and answered, in which order deferred answers go out, the packaged assets, the request
 // filters and handler of a web view, and the schemes registered with the environment.
 #include "win/call_bridge_win.h"
+#include "win/text_win.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ namespace {
 
 using webshell::Args;
 using webshell::win::CallBridge;
-using webshell::win::utf16_of;
-using webshell::win::utf8_of;
+using webshell::win::wide;
+using webshell::win::utf8;
 namespace bridge = webshell::bridge;
 
 // The test thread stands in for the UI thread, a single-threaded apartment.
@@ -138,7 +139,7 @@ class FakeHost final : public CallBridge::Host {
 };
 
 std::wstring call_uri(std::string_view command, std::string_view query = "") {
-  return utf16_of("webshell-ipc://localhost/" + std::string(command) + "?key=" +
+  return wide("webshell-ipc://localhost/" + std::string(command) + "?key=" +
                   std::string(kKey) + std::string(query));
 }
 
@@ -155,7 +156,7 @@ class CallBridgeTest : public ::testing::Test {
             std::string body = "", ICoreWebView2* sender = FakeHost::main_view(),
             bool failing_body = false) {
     auto request = ComPtr<FakeRequest>::adopt(new FakeRequest(std::move(uri), std::move(method)));
-    if (origin) request->headers().SetHeader(L"Origin", utf16_of(*origin).c_str());
+    if (origin) request->headers().SetHeader(L"Origin", wide(*origin).c_str());
     auto stream = ComPtr<FakeStream>::adopt(new FakeStream(std::move(body), failing_body));
     request->set_content(stream);
     auto event = ComPtr<FakeRequestEvent>::adopt(new FakeRequestEvent(request, &completions_));
@@ -212,7 +213,7 @@ TEST_F(CallBridgeTest, RefusesBeforeTheBodyIsRead) {
     EXPECT_EQ(response->body, c.text);
     EXPECT_EQ(response->header(L"Content-Type"), L"text/plain;charset=UTF-8");
     EXPECT_EQ(response->header(L"Access-Control-Allow-Origin"),
-              c.origin ? utf16_of(*c.origin) : L"");
+              c.origin ? wide(*c.origin) : L"");
     EXPECT_EQ(sent.event->deferral(), nullptr) << "a refusal needs no deferral";
     EXPECT_EQ(sent.event->request().content_reads(), 0);
     EXPECT_TRUE(sent.body->readers().empty());
@@ -259,7 +260,7 @@ TEST_F(CallBridgeTest, AnswersGrantedCallsByTheirKind) {
     EXPECT_EQ(response->status, c.status);
     EXPECT_EQ(response->body, c.reply);
     EXPECT_EQ(response->header(L"Content-Type"), c.type);
-    EXPECT_EQ(response->header(L"Access-Control-Allow-Origin"), utf16_of(kRemote));
+    EXPECT_EQ(response->header(L"Access-Control-Allow-Origin"), wide(kRemote));
     ASSERT_NE(sent.event->deferral(), nullptr);
     EXPECT_EQ(sent.event->deferral()->completions(), 1);
   }
@@ -336,7 +337,7 @@ TEST_F(CallBridgeTest, ALargeBodyIsReadOffTheUiThreadAndKeepsItsPlaceInLine) {
 TEST_F(CallBridgeTest, AWorkerFinishingAfterTheBridgeIsGoneTouchesNothing) {
   std::optional<CallBridge> bridge(std::in_place, host_);
   auto request = ComPtr<FakeRequest>::adopt(new FakeRequest(call_uri("echo"), L"POST"));
-  request->headers().SetHeader(L"Origin", utf16_of(kRemote).c_str());
+  request->headers().SetHeader(L"Origin", wide(kRemote).c_str());
   request->set_content(ComPtr<FakeStream>::adopt(
       new FakeStream(R"({"text":")" + std::string(std::size_t{1} << 20, 'b') + R"("})")));
   auto event = ComPtr<FakeRequestEvent>::adopt(new FakeRequestEvent(request));
@@ -380,7 +381,7 @@ TEST_F(CallBridgeTest, ServesPackagedAssets) {
        "the asset scheme takes GET requests only"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(utf8_of(c.uri) + " " + utf8_of(c.method));
+    SCOPED_TRACE(utf8(c.uri) + " " + utf8(c.method));
     const Sent sent = send(c.uri, c.method, std::nullopt);
     EXPECT_EQ(sent.result, S_OK);
     const FakeResponse* response = sent.event->response();

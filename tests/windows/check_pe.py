@@ -46,7 +46,7 @@ MANIFEST = (
 # (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) must not be among the imports.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
                "ole32.dll", "oleaut32.dll", "msvcrt.dll", "normaliz.dll", "ws2_32.dll",
-               "ntdll.dll", "shlwapi.dll", "comctl32.dll"}
+               "ntdll.dll", "shlwapi.dll", "comctl32.dll", "bcrypt.dll"}
 
 failures = []
 

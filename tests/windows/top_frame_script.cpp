@@ -8,6 +8,7 @@
 
 #include "win/call_bridge_win.h"
 #include "win/com_win.h"
+#include "win/text_win.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc % 2 == 0) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ofstream out(argv[i + 1], std::ios::binary);
-    out << webshell::win::utf8_of(webshell::win::top_frame_only(script));
+    out << webshell::win::utf8(webshell::win::top_frame_only(script));
     if (!in || !out) {
       std::cerr << "top_frame_script: cannot read " << argv[i] << " or write " << argv[i + 1]
                 << '\n';

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/builders.h"
 #include "gtk/asset_scheme_gtk.h"
 #include "gtk/script_bundle_gtk.h"
 #include "gtk/single_instance_gtk.h"
@@ -54,21 +55,8 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   impl->setup_done = true;
-  if (!impl->setup) return;
   Application app(impl->self.lock());
-  std::expected<void, std::string> result;
-  try {
-    result = impl->setup(app);
-  } catch (const std::exception& e) {
-    result = std::unexpected(std::string(e.what()));
-  } catch (...) {
-    result = std::unexpected(std::string("unknown exception"));
-  }
-  if (!result) {
-    std::fprintf(stderr, "setup failed: %s\n", result.error().c_str());
-    std::fflush(stderr);
-    std::abort();
-  }
+  run_setup_hook(impl->setup, app);
 }
 
 void set_default_icon(const std::vector<std::uint8_t>& rgba) {
@@ -97,18 +85,6 @@ std::string display_name() {
 }
 
 }  // namespace
-
-Builder::Builder() = default;
-
-Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
-  return *this;
-}
-
-Builder& Builder::invoke_handler(CommandHandler handler) {
-  handler_ = std::move(handler);
-  return *this;
-}
 
 std::expected<Application, std::string> Builder::build(Config config) && {
   if (!g_application_id_is_valid(config.identifier.c_str()))

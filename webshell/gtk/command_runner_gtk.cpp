@@ -1,8 +1,7 @@
 // Dispatch of one granted call and the JSON text of its answer.
 #include "gtk/command_runner_gtk.h"
 
-#include <atomic>
-#include <memory>
+#include <functional>
 #include <utility>
 
 #include "gtk/application_gtk.h"
@@ -18,54 +17,34 @@ std::optional<std::string> CommandRunner::label_of(WebKitWebView* webview) const
   return std::nullopt;
 }
 
-namespace {
-
-// A later answer, carried to the UI thread.
-struct LaterResult {
-  CallBridge::Host::LaterAnswer later;
-  CommandResult result;
-};
-
-}  // namespace
-
 bridge::Answer CommandRunner::run(std::string_view command, std::string_view label, Args& args) {
   return run_deferrable(command, label, args, nullptr);
 }
 
+namespace {
+
+// Runs `work` on the UI thread: the default main context's, from any thread.
+void post_to_main_loop(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {  // nothing may escape into GLib
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace
+
 bridge::Answer CommandRunner::run_deferrable(std::string_view command, std::string_view label,
                                              Args& args, LaterAnswer later) {
-  const AppHandle handle(app_.backend);
-  Invocation call{command, args, handle, label, label};
-  bool deferred = false;
-  if (later && !command.starts_with("plugin:")) {
-    call.answer_later = [&deferred, &later]() -> Responder {
-      deferred = true;
-      auto shared = std::make_shared<LaterAnswer>(std::move(later));
-      auto once = std::make_shared<std::atomic<bool>>(false);
-      return [shared, once](CommandResult result) {
-        if (once->exchange(true)) return;
-        auto* carried = new LaterResult{*shared, std::move(result)};
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-              auto* r = static_cast<LaterResult*>(data);
-              try {
-                r->later(bridge::answer_of(std::move(r->result)));
-              } catch (...) {  // nothing may escape into GLib
-              }
-              return G_SOURCE_REMOVE;
-            },
-            carried, [](gpointer data) { delete static_cast<LaterResult*>(data); });
-      };
-    };
-  }
   modules::ModuleContext context{*app_.platform, *app_.events, app_.resources, app_.app_info};
-  bridge::Answer answer = bridge::route_call(
-      call, [&](const Invocation& builtin) { return modules::dispatch_builtin(builtin, context); },
-      app_.handler);
-  // A command that took its responder answers through it; what it returned is not the answer.
-  if (deferred && answer.status != 404) return {bridge::kValueStatus, nullptr, true};
-  return answer;
+  return modules::run_page_call(command, label, args, AppHandle(app_.backend), context,
+                                app_.handler, std::move(later), post_to_main_loop);
 }
 
 }  // namespace webshell::gtk

@@ -1,6 +1,7 @@
 // A GtkWindow holding one WebKitWebView, both under the builder's label.
 #include <cmath>
 
+#include "core/builders.h"
 #include "gtk/application_gtk.h"
 #include "gtk/test_certificate_gtk.h"
 #include "gtk/window_defaults_gtk.h"
@@ -59,52 +60,14 @@ void prefer_still_scrollbars() {
 
 }  // namespace
 
-WindowBuilder::WindowBuilder(Application& app, std::string label, WindowUrl url)
-    : app_(app), label_(std::move(label)), url_(std::move(url)) {}
-
-WindowBuilder& WindowBuilder::title(std::string title) {
-  title_ = std::move(title);
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::inner_size(double width, double height) {
-  width_ = width;
-  height_ = height;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
-  min_width_ = width;
-  min_height_ = height;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::maximized(bool maximized) {
-  maximized_ = maximized;
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::initialization_script(std::string script) {
-  init_script_ = std::move(script);
-  return *this;
-}
-
 std::expected<void, std::string> WindowBuilder::build() {
   Application::Impl& app = app_.impl();
   if (!app.profile.context) return std::unexpected("the application has no web context");
-  if (label_.empty()) return std::unexpected("a window needs a label");
-  if (app.find_window(label_)) return std::unexpected("a window labelled " + label_ + " exists");
-  if (!(width_ > 0 && height_ > 0 && width_ < 1e6 && height_ < 1e6))
-    return std::unexpected("the inner size must be positive");
-
-  std::string address;
-  if (url_.kind == WindowUrl::Kind::remote) {
-    address = url_.value;
-  } else {
-    std::string_view path = url_.value;
-    while (path.starts_with('/')) path.remove_prefix(1);
-    address = std::string(kAssetOrigin) + "/" + std::string(path);
-  }
+  if (auto usable = check_window_settings(label_, app.find_window(label_) != nullptr, width_,
+                                          height_);
+      !usable)
+    return std::unexpected(usable.error());
+  const std::string address = window_address(url_);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_application(GTK_WINDOW(window), app.gtk_app);

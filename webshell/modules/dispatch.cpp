@@ -1,5 +1,8 @@
 // Routing "plugin:<module>|<command>" calls to the built-in modules.
 #include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
 
 #include "core/bridge_protocol.h"
 #include "modules/module_commands.h"
@@ -54,6 +57,32 @@ std::vector<std::string> builtin_commands() {
     for (const auto& c : m.commands)
       names.push_back(std::string(kPrefix) + std::string(m.name) + "|" + std::string(c.name));
   return names;
+}
+
+bridge::Answer run_page_call(std::string_view command, std::string_view label, Args& args,
+                             const AppHandle& app, ModuleContext& context,
+                             const CommandHandler& handler, LaterAnswer later,
+                             PostToUi post_to_ui) {
+  Invocation call{command, args, app, label, label};
+  bool deferred = false;
+  if (later && post_to_ui && !command.starts_with(bridge::kBuiltinPrefix)) {
+    call.answer_later = [&deferred, &later, &post_to_ui]() -> Responder {
+      deferred = true;
+      auto shared = std::make_shared<LaterAnswer>(std::move(later));
+      auto once = std::make_shared<std::atomic<bool>>(false);
+      return [shared, once, post = post_to_ui](CommandResult result) {
+        if (once->exchange(true)) return;
+        post([shared, result = std::move(result)]() mutable {
+          (*shared)(bridge::answer_of(std::move(result)));
+        });
+      };
+    };
+  }
+  bridge::Answer answer = bridge::route_call(
+      call, [&](const Invocation& builtin) { return dispatch_builtin(builtin, context); }, handler);
+  // A command that took its responder answers through it; what it returned is not the answer.
+  if (deferred && answer.status != 404) return {bridge::kValueStatus, nullptr, true};
+  return answer;
 }
 
 }  // namespace webshell::modules

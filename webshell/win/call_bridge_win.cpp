@@ -25,6 +25,7 @@
 #include "webshell/config.h"
 #include "webshell/invoke.h"
 #include "win/com_win.h"
+#include "win/text_win.h"
 
 namespace webshell::win {
 
@@ -65,7 +66,7 @@ bool fits_header(std::string_view value) {
 void add_header(std::wstring& headers, std::wstring_view name, std::string_view value) {
   if (!fits_header(value)) return;
   if (!headers.empty()) headers += L'\n';
-  headers.append(name).append(L": ").append(utf16_of(value));
+  headers.append(name).append(L": ").append(wide(value));
 }
 
 // Puts a complete response on `event`: the body copied into a memory stream, the status with
@@ -100,7 +101,7 @@ template <typename Getter>
 std::optional<std::string> read_string(Getter get) {
   CoTaskString text;
   if (FAILED(get(text.put()))) return std::nullopt;
-  return utf8_of(text.view());
+  return utf8(text.view());
 }
 
 // The request's header `name` as the engine set it; nullopt when it has none.
@@ -306,8 +307,8 @@ CallBridge::~CallBridge() {
 std::expected<void, std::string> CallBridge::attach(ICoreWebView2* webview,
                                                     ICoreWebView2Environment* environment) {
   if (!webview || !environment) return std::unexpected("no web view to attach the bridge to");
-  const std::wstring filters[] = {utf16_of(bridge::kCallScheme) + L"://*",
-                                  utf16_of(kAssetScheme) + L"://*"};
+  const std::wstring filters[] = {wide(bridge::kCallScheme) + L"://*",
+                                  wide(kAssetScheme) + L"://*"};
   // Documents only where the runtime can tell request sources apart: workers get no bridge.
   const auto with_kinds = ComPtr<ICoreWebView2>::share(webview).query<ICoreWebView2_22>(
       IID_ICoreWebView2_22);
@@ -319,7 +320,7 @@ std::expected<void, std::string> CallBridge::attach(ICoreWebView2* webview,
                    : webview->AddWebResourceRequestedFilter(filter.c_str(),
                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(result))
-      return std::unexpected(hresult_text("adding the request filter " + utf8_of(filter), result));
+      return std::unexpected(hresult_text("adding the request filter " + utf8(filter), result));
   }
   auto attached = std::make_unique<Attached>();
   attached->webview = ComPtr<ICoreWebView2>::share(webview);
@@ -575,7 +576,7 @@ std::expected<void, std::string> register_schemes(ICoreWebView2EnvironmentOption
                                     IID_ICoreWebView2EnvironmentOptions4);
   if (!with_schemes)
     return std::unexpected(hresult_text("the environment options' custom schemes", E_NOINTERFACE));
-  const std::wstring asset_origin = utf16_of(kAssetOrigin);
+  const std::wstring asset_origin = wide(kAssetOrigin);
   std::vector<std::wstring> callers = call_origins;
   if (std::find(callers.begin(), callers.end(), asset_origin) == callers.end())
     callers.push_back(asset_origin);
@@ -583,9 +584,9 @@ std::expected<void, std::string> register_schemes(ICoreWebView2EnvironmentOption
   // documents included; the asset scheme is fetched by its own documents only.
   const ComPtr<ICoreWebView2CustomSchemeRegistration> schemes[] = {
       ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(
-          new SchemeRegistration(utf16_of(bridge::kCallScheme), std::move(callers))),
+          new SchemeRegistration(wide(bridge::kCallScheme), std::move(callers))),
       ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(
-          new SchemeRegistration(utf16_of(kAssetScheme), {asset_origin})),
+          new SchemeRegistration(wide(kAssetScheme), {asset_origin})),
   };
   ICoreWebView2CustomSchemeRegistration* list[] = {schemes[0].get(), schemes[1].get()};
   const HRESULT result = with_schemes->SetCustomSchemeRegistrations(2, list);
@@ -596,7 +597,7 @@ std::expected<void, std::string> register_schemes(ICoreWebView2EnvironmentOption
 std::wstring top_frame_only(std::string_view script) {
   // The line break before the closing brace ends a line comment that the script may end with.
   std::wstring wrapped = L"if (window.self === window.top) {\n";
-  wrapped += utf16_of(script);
+  wrapped += wide(script);
   wrapped += L"\n}\n";
   return wrapped;
 }

@@ -76,7 +76,8 @@ class CallBridge {
   // Points at the bridge while it lives; a worker reading a body holds it weakly.
   std::shared_ptr<CallBridge*> alive_;
   struct Attached;
-  std::vector<std::unique_ptr<Attached>> attached_;  // web views and their event tokens
+  // shared_ptr: its destructor needs no complete Attached where the inline constructor is seen
+  std::vector<std::shared_ptr<Attached>> attached_;  // web views and their event tokens
 };
 
 // The two custom schemes as the environment's options register them: the call scheme

@@ -1,14 +1,18 @@
 // Small owners for COM: ComPtr holds one reference to an interface and gives it back when it
 // goes; CoTaskString frees a string that a COM method handed out with CoTaskMemAlloc;
-// ComObject implements IUnknown for an object of ours that implements one interface (an event
-// handler, a registration). UTF-8 and UTF-16 conversions beside them, since every COM string
-// here is UTF-16. An owner belongs to the thread (apartment) that holds it; ComObject's count
-// may be touched from any thread.
+// ComObject implements IUnknown for an object of ours that implements one interface (a
+// registration), and handler() makes a completion or event handler from a function (mingw-w64
+// has no WRL Callback). An owner belongs to the thread (apartment) that holds it; ComObject's
+// count may be touched from any thread; a handler runs on the thread that WebView2 calls it on,
+// the UI thread.
 #pragma once
 
 #include <windows.h>
 
+#include <objbase.h>  // IUnknown and IID_IUnknown, which the lean windows.h leaves out
+
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,26 +128,43 @@ class ComObject : public Interface {
   std::atomic<ULONG> references_{1};
 };
 
-// UTF-16 (as COM hands it out) to UTF-8; ill-formed input becomes U+FFFD.
-inline std::string utf8_of(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr,
-                                       nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), size, nullptr, nullptr);
-  return out;
-}
+namespace detail {
 
-// UTF-8 to UTF-16; ill-formed input becomes U+FFFD.
-inline std::wstring utf16_of(std::string_view text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-  return out;
+template <typename Method>
+struct InvokeSignature;
+template <typename Class, typename... A>
+struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Class::*)(A...)> {
+  using type = HRESULT(A...);
+};
+
+template <typename Interface, const IID& kId, typename Signature>
+class Handler;
+
+template <typename Interface, const IID& kId, typename... A>
+class Handler<Interface, kId, HRESULT(A...)> final : public ComObject<Interface, kId> {
+ public:
+  explicit Handler(std::function<HRESULT(A...)> body) : body_(std::move(body)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(A... args) override {
+    try {
+      return body_(args...);
+    } catch (...) {  // nothing may escape into the web view
+      return E_UNEXPECTED;
+    }
+  }
+
+ private:
+  ~Handler() override = default;
+  std::function<HRESULT(A...)> body_;
+};
+
+}  // namespace detail
+
+// A handler object of `Interface` (its IID `kId`) whose Invoke calls `body`; the caller owns
+// the one reference it starts with. An exception from `body` becomes E_UNEXPECTED.
+template <typename Interface, const IID& kId, typename Body>
+ComPtr<Interface> handler(Body body) {
+  using Signature = typename detail::InvokeSignature<decltype(&Interface::Invoke)>::type;
+  return ComPtr<Interface>::adopt(new detail::Handler<Interface, kId, Signature>(std::move(body)));
 }
 
 }  // namespace webshell::win

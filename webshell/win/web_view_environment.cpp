@@ -4,8 +4,10 @@
 
 #include <WebView2.h>
 
-#include <cstdio>
 #include <type_traits>
+
+#include "win/loader_win.h"
+#include "win/text_win.h"
 
 namespace webshell::win {
 namespace {
@@ -15,73 +17,66 @@ namespace {
 static_assert(std::is_abstract_v<ICoreWebView2EnvironmentOptions4>);
 static_assert(std::is_base_of_v<IUnknown, ICoreWebView2WebResourceRequest>);
 
-// The loader's entry, with the SDK's own declaration as its type.
+// The loader's entries, with the SDK's own declarations as their types.
 using GetVersion = decltype(&GetAvailableCoreWebView2BrowserVersionString);
+using CreateEnvironment = decltype(&CreateCoreWebView2EnvironmentWithOptions);
 
-std::string utf8(const wchar_t* text, int length = -1) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  if (length < 0) out.pop_back();  // the terminating U+0000
-  return out;
-}
+struct Loaded {
+  HMODULE loader;
+  DWORD error;
+};
 
-// The system's message for an error code (a Win32 code or an HRESULT), without its line end.
-std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length > 0 ? utf8(buffer, static_cast<int>(length)) : "unknown error";
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  return text;
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> web_view_runtime_version() {
-  // The program's folder and System32 only: a loader planted in the current folder or on PATH
-  // is never taken.
-  struct Loaded {
-    HMODULE loader;
-    DWORD error;
-  };
-  static const Loaded loaded = [] {
+// The program's folder and System32 only: a loader planted in the current folder or on PATH
+// is never taken. Loaded once; the error code is read straight after the load.
+const Loaded& loaded() {
+  static const Loaded once = [] {
     const std::wstring name(kLoaderFileName);
     const HMODULE module = LoadLibraryExW(
         name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     return Loaded{module, module ? 0 : GetLastError()};
   }();
-  const auto [loader, load_error] = loaded;
+  return once;
+}
+
+template <typename Entry>
+std::expected<Entry, std::string> loader_entry(const char* name) {
+  const auto [loader, load_error] = loaded();
   if (!loader)
     return std::unexpected(
         "WebView2Loader.dll is missing beside the program: " + system_message(load_error) +
         " (os error " + std::to_string(load_error) + ")");
-  const auto get_version = reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
-      GetProcAddress(loader, "GetAvailableCoreWebView2BrowserVersionString")));
-  if (!get_version)
+  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(loader, name)));
+  if (!entry)
     return std::unexpected("WebView2Loader.dll is not the WebView2 loader: " +
                            system_message(GetLastError()));
+  return entry;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> web_view_runtime_version() {
+  const auto get_version = loader_entry<GetVersion>("GetAvailableCoreWebView2BrowserVersionString");
+  if (!get_version) return std::unexpected(get_version.error());
   LPWSTR version = nullptr;
-  const HRESULT result = get_version(nullptr, &version);
+  const HRESULT result = (*get_version)(nullptr, &version);
   if (FAILED(result) || !version) {
     if (version) CoTaskMemFree(version);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    return std::unexpected("the WebView2 runtime is not installed: " +
-                           system_message(static_cast<DWORD>(result)) + " (" + code + ")");
+    return std::unexpected("the WebView2 runtime is not installed: " + hresult_text(result));
   }
   std::string text = utf8(version);
   CoTaskMemFree(version);
   return text;
 }
 
-std::expected<void, std::string> create_web_view_environment(
-    const std::filesystem::path& /*user_data_folder*/) {
-  return std::unexpected(std::string(kWebViewMissing));
+std::expected<void, std::string> start_environment_creation(
+    const std::filesystem::path& user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  const auto create = loader_entry<CreateEnvironment>("CreateCoreWebView2EnvironmentWithOptions");
+  if (!create) return std::unexpected(create.error());
+  const HRESULT result = (*create)(nullptr, user_data_folder.wstring().c_str(), options, done);
+  if (FAILED(result))
+    return std::unexpected("cannot create the web view's environment: " + hresult_text(result));
+  return {};
 }
 
 }  // namespace webshell::win
