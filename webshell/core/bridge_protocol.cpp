@@ -7,6 +7,13 @@
 
 namespace webshell::bridge {
 
+Args args_of_body(CallType& kind, std::string& body) {
+  if (kind.bytes) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+  if (kind.member)
+    return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
+  return Args::from_json_text(std::move(body));
+}
+
 std::optional<std::string> command_from_call_url(std::string_view url) {
   if (!url.starts_with(kCallUrl)) return std::nullopt;
   // Every escape is decoded (also %00: such a name is simply refused); everything else up to

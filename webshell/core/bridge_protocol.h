@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webshell/args.h"
 #include "webshell/invoke.h"
 
 namespace webshell::bridge {
@@ -47,6 +48,11 @@ CallType parse_call_query(std::string_view url);
 // The command named by a call URL: everything after kCallUrl up to the query, with its percent
 // escapes decoded. nullopt when the URL is not a call URL (another host).
 std::optional<std::string> command_from_call_url(std::string_view url);
+
+// The arguments of a call whose URL's query said `kind`, from its whole body: raw bytes, a
+// long string apart from the JSON text of the rest, or JSON text. Takes the body (and the
+// kind's JSON text) over. Any thread.
+Args args_of_body(CallType& kind, std::string& body);
 
 // Compares without an early exit, so the time taken says nothing about the key.
 bool same_bridge_key(std::string_view given, std::string_view key);

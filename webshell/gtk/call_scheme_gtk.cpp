@@ -120,14 +120,6 @@ bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string
   return true;
 }
 
-// `kind` says, from the call's URL, how the body is to be read.
-Args parse_body(bridge::CallType& kind, std::string& body) {
-  if (kind.bytes) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
-  if (kind.member)
-    return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
-  return Args::from_json_text(std::move(body));
-}
-
 }  // namespace
 
 struct CallBridge::Call {
@@ -221,7 +213,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, Owned<GInputStream
   std::string error;
   if (stream && !read_into(stream.get(), call->body, kReadAtOnce, error)) call->read_error = error;
   if (!stream || call->read_error || call->body.size() < kReadAtOnce) {
-    if (!call->read_error) call->args = parse_body(call->kind, call->body);
+    if (!call->read_error) call->args = bridge::args_of_body(call->kind, call->body);
     call->ready = true;
     answer_ready_calls();
     return;
@@ -257,7 +249,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, Owned<GInputStream
     try {
       if (read_into(job->stream.get(), *job->body, G_MAXSIZE, job->error,
                     job->body->capacity() >= kLargeBodyRoom))
-        job->args = parse_body(*job->kind, *job->body);
+        job->args = bridge::args_of_body(*job->kind, *job->body);
     } catch (const std::bad_alloc&) {
       job->args.reset();
       job->error = "the call's arguments could not be read: out of memory";

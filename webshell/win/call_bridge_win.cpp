@@ -165,14 +165,6 @@ bool read_into(IStream* stream, std::string& into, std::size_t limit, std::strin
   return true;
 }
 
-// `kind` says, from the call's URL, how the body is to be read.
-Args parse_body(bridge::CallType& kind, std::string& body) {
-  if (kind.bytes) return Args::from_bytes(std::vector<std::uint8_t>(body.begin(), body.end()));
-  if (kind.member)
-    return Args::from_json_and_text(std::move(kind.args), *kind.member, std::move(body));
-  return Args::from_json_text(std::move(body));
-}
-
 // Packaged text is UTF-8; saying so keeps the engine from guessing another encoding.
 std::string asset_type(const std::string& mime_type) {
   constexpr std::string_view kTextTypes[] = {"application/javascript", "application/json",
@@ -406,7 +398,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, IStream* stream) {
     if (stream && !call->read_error && call->body.size() >= kReadAtOnce &&
         !read_into(stream, call->body, SIZE_MAX, error))
       call->read_error = error;  // could not be marshaled: read here after all
-    if (!call->read_error) call->args = parse_body(call->kind, call->body);
+    if (!call->read_error) call->args = bridge::args_of_body(call->kind, call->body);
     call->body.clear();
     call->ready = true;
     answer_ready_calls();
@@ -436,7 +428,7 @@ void CallBridge::read_body(const std::shared_ptr<Call>& call, IStream* stream) {
         } else {
           try {
             if (read_into(stream.get(), job->body, SIZE_MAX, error))
-              args = parse_body(job->kind, job->body);
+              args = bridge::args_of_body(job->kind, job->body);
           } catch (...) {
             args.reset();
             error = "the call's arguments could not be read";
