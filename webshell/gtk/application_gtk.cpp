@@ -12,7 +12,7 @@
 #include "gtk/script_bundle_gtk.h"
 #include "gtk/single_instance_gtk.h"
 #include "gtk/software_drawing_gtk.h"
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 
 namespace webshell {
@@ -177,9 +177,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   impl->downloads = std::make_unique<gtk::Downloads>(impl->gtk_app, impl->config,
                                                      impl->profile.context);
   gtk::enable_spelling(impl->profile.context);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  gtk::trust_test_certificate(impl->profile.context);
-#endif
+  gtk::run_context_hooks(impl->profile.context);
   set_default_icon(cfg.default_icon_rgba);
   g_signal_connect(impl->gtk_app, "activate", G_CALLBACK(on_activate), impl.get());
   return Application(impl);

@@ -19,7 +19,7 @@
 #include <deque>
 #include <string>
 
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 #include "webshell/child_environment.h"
 
@@ -230,9 +230,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   g_signal_connect(popup, "notify::title", G_CALLBACK(on_popup_title), window);
   connect_view(popup);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  retry_with_test_certificate(popup);
-#endif
+  run_view_hooks(popup);
   return GTK_WIDGET(popup);
 }
 

@@ -2,7 +2,8 @@
 #include <cmath>
 
 #include "gtk/application_gtk.h"
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/owned_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 #include "webshell/window.h"
 
@@ -146,9 +147,7 @@ std::expected<void, std::string> WindowBuilder::build() {
 
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  gtk::retry_with_test_certificate(webview);
-#endif
+  gtk::run_view_hooks(webview);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* top_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* bottom_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
