@@ -39,10 +39,9 @@ void on_destroy(GtkWidget* window, gpointer data) {
 
 void add_script(WebKitUserContentManager* content, const std::string& source,
                 WebKitUserContentInjectedFrames frames) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  const gtk::Owned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
@@ -121,15 +120,14 @@ std::expected<void, std::string> WindowBuilder::build() {
   // The script bundle first, in every frame; then the window's own script, top frame only.
   // Both run at document start, before the document's scripts, in this order.
   prefer_still_scrollbars();
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const auto content = gtk::adopt(webkit_user_content_manager_new());
   if (app.config.script_interface)
-    add_script(content, app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_script(content.get(), app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   if (!init_script_.empty())
-    add_script(content, init_script_, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                               app.profile.context, "user-content-manager",
-                                               content, nullptr));
-  g_object_unref(content);
+    add_script(content.get(), init_script_, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  auto* webview =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.profile.context,
+                                   "user-content-manager", content.get(), nullptr));
   // Composited (accelerated) drawing costs here, without a GPU, about 100 MB of memory and
   // seconds of CPU after every load in the software GL driver, for nothing a page can see;
   // pages are drawn the same without it.
