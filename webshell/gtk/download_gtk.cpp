@@ -27,6 +27,7 @@
 #include "gtk/application_gtk.h"
 #include "gtk/download_files_gtk.h"
 #include "gtk/owned_gtk.h"
+#include "gtk/referer_gtk.h"
 #include "webshell/assets.h"
 #include "webshell/child_environment.h"
 #include "webshell/config.h"
@@ -476,10 +477,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       // The engine's flag; a redirect's action keeps the click of the navigation it continues.
       note.gesture = webkit_navigation_action_is_user_gesture(action);
       note.at = g_get_monotonic_time();
-      SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-      if (const char* referer =
-              headers ? soup_message_headers_get_one(headers, "Referer") : nullptr)
-        note.referer = referer;
+      note.referer = referer_of(request);
       page->notes.push_back(std::move(note));
       if (page->notes.size() > kMaxNotes) page->notes.pop_front();
       return FALSE;

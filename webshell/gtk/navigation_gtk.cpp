@@ -19,6 +19,7 @@
 #include <deque>
 #include <string>
 
+#include "gtk/referer_gtk.h"
 #include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 #include "webshell/child_environment.h"
@@ -60,11 +61,9 @@ bool is_desktop_scheme(const std::string& scheme) {
 // under a no-referrer policy. Such a frame navigates itself, as in a browser, and its links
 // to other sites never leave for the user's browser.
 bool followed_in_foreign_frame(WebKitWebView* view, WebKitNavigationAction* action) {
-  SoupMessageHeaders* headers =
-      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-  const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const std::string referer = referer_of(webkit_navigation_action_get_request(action));
   const char* current = webkit_web_view_get_uri(view);
-  if (!referer || !*referer || !current) return false;
+  if (referer.empty() || !current) return false;
   const std::string from = origin_of(referer);
   return !from.empty() && from != origin_of(current);
 }
