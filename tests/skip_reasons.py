@@ -6,10 +6,30 @@
 ctest shows a skipped test only as "***Skipped" (its output only with -V). A test that skips
 also writes its reason to the file ORLIX_SKIP_REASON_FILE names, <folder>/<test name> (see
 tests/CMakeLists.txt); this prints those files of the run. It never fails the run.
+
+Test scripts skip through skip() here, which prints that line and writes that file.
 """
 import os
 import shutil
 import sys
+
+SKIPPED = 77  # the exit status ctest's SKIP_RETURN_CODE names for these tests
+
+
+def skip(reason):
+    """Prints the skip line ctest looks for and leaves it where the run's summary finds it;
+    returns the skipped exit status."""
+    line = "skipped: " + reason
+    print(line, flush=True)
+    where = os.environ.get("ORLIX_SKIP_REASON_FILE")
+    if where:
+        try:
+            os.makedirs(os.path.dirname(where), exist_ok=True)
+            with open(where, "w", encoding="utf-8") as f:
+                f.write(line + "\n")
+        except OSError as e:
+            print(f"cannot write {where}: {e}")
+    return SKIPPED
 
 
 def main():

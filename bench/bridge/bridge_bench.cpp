@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
             } else {
               auto data = call.args.get(key);
               if (!data) return std::unexpected(data.error());
-              if (!*data || (*data)->get_string().get(text))
-                return std::unexpected(std::string("no text"));
+              const auto read = *data ? (*data)->as_string() : std::nullopt;
+              if (!read) return std::unexpected(std::string("no text"));
+              text = *read;
             }
             if (call.command == "echo") return nlohmann::json(std::string(text));
             if (call.command != "report") return std::nullopt;

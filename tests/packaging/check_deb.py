@@ -12,27 +12,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from skip_reasons import skip  # noqa: E402
+
 TOOLS = {  # program: Debian package
     "cpack": "cmake", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "lintian": "lintian",
     "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
 }
 HICOLOR_SIDES = [16, 24, 32, 48, 64, 128, 256, 512]
 failures = []
-
-
-def skip(reason):
-    """Prints the skip line ctest looks for and leaves it where the run's summary finds it."""
-    line = "skipped: " + reason
-    print(line, flush=True)
-    where = os.environ.get("ORLIX_SKIP_REASON_FILE")
-    if where:
-        try:
-            os.makedirs(os.path.dirname(where), exist_ok=True)
-            with open(where, "w", encoding="utf-8") as f:
-                f.write(line + "\n")
-        except OSError as e:
-            print(f"cannot write {where}: {e}")
-    return 77
 
 
 def check(condition, message):

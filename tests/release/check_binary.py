@@ -20,6 +20,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from skip_reasons import skip  # noqa: E402
+
 IDENTIFIER = re.compile(r"\b(?:webkit|g|gtk|soup)_[a-z0-9_]+\b")
 STRING = re.compile(r'"((?:[^"\\\n]|\\.){6,})"')
 
@@ -65,21 +68,6 @@ def code_path_markers(source_root):
             if "\\" not in literal and literal not in other_text:
                 markers[f'"{literal}"'] = literal.encode()
     return markers, own
-
-
-def skip(reason):
-    """Prints the skip line ctest looks for and leaves it where the run's summary finds it."""
-    line = "skipped: " + reason
-    print(line, flush=True)
-    where = os.environ.get("ORLIX_SKIP_REASON_FILE")
-    if where:
-        try:
-            os.makedirs(os.path.dirname(where), exist_ok=True)
-            with open(where, "w", encoding="utf-8") as f:
-                f.write(line + "\n")
-        except OSError as e:
-            print(f"cannot write {where}: {e}")
-    return 77
 
 
 def main():

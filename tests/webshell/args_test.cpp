@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace webshell {
@@ -11,9 +12,9 @@ std::string string_member(const Args& args, std::string_view key) {
   auto value = args.get(key);
   EXPECT_TRUE(value.has_value()) << value.error();
   if (!value || !*value) return "<absent>";
-  std::string_view text;
-  EXPECT_EQ((*value)->get_string().get(text), simdjson::SUCCESS);
-  return std::string(text);
+  const auto text = (*value)->as_string();
+  EXPECT_TRUE(text.has_value());
+  return std::string(text.value_or("<not a string>"));
 }
 
 struct MendCase {
@@ -55,7 +56,7 @@ TEST(Args, LooksUpMembers) {
 
   auto number = args.get("x");
   ASSERT_TRUE(number && *number);
-  EXPECT_DOUBLE_EQ(double((*number)->get_double()), 1.5);
+  EXPECT_DOUBLE_EQ((*number)->as_double().value_or(0), 1.5);
   EXPECT_EQ(string_member(args, "s"), "v");
 }
 
@@ -64,32 +65,31 @@ TEST(Args, LooksUpMembers) {
 TEST(Args, ReadsIntegersBeyondSixtyFourBitsAsDoubles) {
   struct Case {
     const char* body;
-    simdjson::dom::element_type type;
+    std::optional<JsonValue::Type> type;  // nullopt: the body does not parse
     double value;
   };
   const Case cases[] = {
-      {R"({"n":18446744073709552000,"s":"x"})", simdjson::dom::element_type::DOUBLE,
+      {R"({"n":18446744073709552000,"s":"x"})", JsonValue::Type::double_number,
        1.8446744073709552e19},
-      {R"({"n":100000000000000000000})", simdjson::dom::element_type::DOUBLE, 1e20},
-      {R"({"n":-9223372036854775809})", simdjson::dom::element_type::DOUBLE,
-       -9.223372036854775809e18},
-      {R"({"s":"18446744073709551616","n":[1,99999999999999999999999]})",
-       simdjson::dom::element_type::ARRAY, 0},
-      {R"({"n":18446744073709551615,"m":1e400})", simdjson::dom::element_type::NULL_VALUE, 0},
-      {R"({"n":18446744073709551615,"big":18446744073709551616})",
-       simdjson::dom::element_type::UINT64, 1.8446744073709552e19},
+      {R"({"n":100000000000000000000})", JsonValue::Type::double_number, 1e20},
+      {R"({"n":-9223372036854775809})", JsonValue::Type::double_number, -9.223372036854775809e18},
+      {R"({"s":"18446744073709551616","n":[1,99999999999999999999999]})", JsonValue::Type::array,
+       0},
+      {R"({"n":18446744073709551615,"m":1e400})", std::nullopt, 0},
+      {R"({"n":18446744073709551615,"big":18446744073709551616})", JsonValue::Type::uint64,
+       1.8446744073709552e19},
   };
   for (const auto& c : cases) {
     const Args args = Args::from_json_text(std::string(c.body));
     auto n = args.get("n");
-    if (c.type == simdjson::dom::element_type::NULL_VALUE) {  // 1e400 is out of any range
+    if (!c.type) {  // 1e400 is out of any range
       EXPECT_FALSE(n.has_value()) << c.body;
       continue;
     }
     ASSERT_TRUE(n && *n) << c.body << ": " << (n ? "absent" : n.error());
     EXPECT_EQ((*n)->type(), c.type) << c.body;
-    if (c.type == simdjson::dom::element_type::DOUBLE) {
-      EXPECT_DOUBLE_EQ(double((*n)->get_double()), c.value) << c.body;
+    if (c.type == JsonValue::Type::double_number) {
+      EXPECT_DOUBLE_EQ((*n)->as_double().value_or(0), c.value) << c.body;
     }
   }
   // Text that looks like a long number stays text, escapes included.
@@ -155,16 +155,14 @@ TEST(Args, ParsesALargeBody) {
 TEST(Args, TakesOverItsTextWithOrWithoutSpareCapacity) {
   const std::string json = R"({"s":"over fifteen characters long","n":18446744073709551616})";
   std::string padded;
-  padded.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+  padded.reserve(json.size() + kJsonPadding);
   padded = json;
   std::string tight = json;
   tight.shrink_to_fit();
   for (std::string* text : {&padded, &tight}) {
     const Args args = Args::from_json_text(std::move(*text));
     EXPECT_EQ(string_member(args, "s"), "over fifteen characters long");
-    double n = 0;
-    ASSERT_EQ((*args.get("n"))->get_double().get(n), simdjson::SUCCESS);
-    EXPECT_EQ(n, 18446744073709551616.0);
+    EXPECT_EQ((*args.get("n"))->as_double(), 18446744073709551616.0);
   }
 }
 
@@ -215,11 +213,9 @@ TEST(Args, HandsOutLongPlainStringsFromTheBody) {
   // The other members of a body with a kept string read as usual.
   const Args args = Args::from_json_text(
       std::string(with(R"({"n":18446744073709551616,"data":"L","o":{"a":1}})", longText)));
-  double n = 0;
-  ASSERT_EQ((*args.get("n"))->get_double().get(n), simdjson::SUCCESS);
-  EXPECT_EQ(n, 18446744073709551616.0);
+  EXPECT_EQ((*args.get("n"))->as_double(), 18446744073709551616.0);
   EXPECT_TRUE(args.long_string("data").has_value());
-  EXPECT_EQ(int64_t((*args.get("o"))->at_key("a")), 1);
+  EXPECT_EQ((*args.get("o"))->find("a")->as_int64(), 1);
   EXPECT_FALSE(args.long_string("o").has_value());
   EXPECT_FALSE(args.long_string("missing").has_value());
 }

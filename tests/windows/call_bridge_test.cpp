@@ -92,7 +92,7 @@ class FakeHost final : public CallBridge::Host {
     if (args.is_raw()) {
       seen.assign(args.raw().begin(), args.raw().end());
     } else if (auto text = args.get("text"); text && *text) {
-      seen = std::string(std::string_view((**text).get_string().value_unsafe()));
+      seen = std::string((**text).as_string().value_or(""));
     }
     runs.push_back({std::string(command), std::string(label), seen, later});
     if (fail) throw std::runtime_error("the command broke");

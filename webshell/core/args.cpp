@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/json_access.h"
 #include "core/json_text.h"
 #include "webshell/text.h"
 
@@ -12,6 +13,12 @@
 #endif
 
 namespace webshell {
+
+static_assert(kJsonPadding == simdjson::SIMDJSON_PADDING);
+
+struct JsonParser {
+  simdjson::dom::parser parser;
+};
 
 namespace {
 
@@ -147,18 +154,18 @@ bool needs_mending(std::string_view text) {
 // huge body made it big (its buffers would stay resident for nothing).
 constexpr std::size_t kLargestKeptCapacity = std::size_t{16} << 20;
 std::mutex spare_mutex;
-std::unique_ptr<simdjson::dom::parser> spare_parser;  // guarded by spare_mutex
+std::unique_ptr<JsonParser> spare_parser;  // guarded by spare_mutex
 
-std::unique_ptr<simdjson::dom::parser> take_parser() {
+std::unique_ptr<JsonParser> take_parser() {
   {
     std::lock_guard lock(spare_mutex);
     if (spare_parser) return std::move(spare_parser);
   }
-  return std::make_unique<simdjson::dom::parser>();
+  return std::make_unique<JsonParser>();
 }
 
-void give_back(std::unique_ptr<simdjson::dom::parser> parser) {
-  if (!parser || parser->capacity() > kLargestKeptCapacity) return;
+void give_back(std::unique_ptr<JsonParser> parser) {
+  if (!parser || parser->parser.capacity() > kLargestKeptCapacity) return;
   std::lock_guard lock(spare_mutex);
   if (!spare_parser) spare_parser = std::move(parser);
 }
@@ -334,7 +341,7 @@ void Args::parse(std::string text, bool keep_long_strings) {
     const std::vector<LongString> strings = find_long_strings(text);
     if (!strings.empty()) {
       parse_document(without_contents(text, strings));
-      if (error_.empty() && left_out_as_empty(root_, strings)) {
+      if (error_.empty() && left_out_as_empty(element_of(root_), strings)) {
         kept_.reserve(strings.size());
         for (const LongString& s : strings)
           kept_.push_back(
@@ -352,11 +359,11 @@ void Args::parse(std::string text, bool keep_long_strings) {
 
 void Args::parse_document(std::string text) {
   pad(text);
-  auto parsed = parser_->parse(text.data(), text.size(), false);
+  auto parsed = parser_->parser.parse(text.data(), text.size(), false);
   if (parsed.error() == simdjson::NUMBER_ERROR) {
     text = widen_long_integers(text);
     pad(text);
-    parsed = parser_->parse(text.data(), text.size(), false);
+    parsed = parser_->parser.parse(text.data(), text.size(), false);
   }
   if (parsed.error() == simdjson::UTF8_ERROR) {
     error_ = "the arguments are not valid UTF-8 text";
@@ -368,7 +375,7 @@ void Args::parse_document(std::string text) {
   } else if (parsed.value_unsafe().type() != simdjson::dom::element_type::OBJECT) {
     error_ = "the arguments are not a JSON object";
   } else {
-    root_ = parsed.value_unsafe();
+    root_ = json_value_of(parsed.value_unsafe());
   }
 }
 
@@ -385,7 +392,7 @@ Args Args::from_json_and_text(std::string json, std::string_view member, std::st
   args.parse(std::move(json), /*keep_long_strings=*/false);
   if (!args.error_.empty()) return args;
   // The first member of that name is the one, as in a lookup; it must stand there as "".
-  const simdjson::dom::object root = args.root_.get_object().value_unsafe();
+  const simdjson::dom::object root = element_of(args.root_).get_object().value_unsafe();
   std::size_t index = 0;
   for (auto field = root.begin(); field != root.end(); ++field, ++index) {
     if (!field.key_equals(member)) continue;
@@ -410,7 +417,7 @@ Args Args::from_bytes(std::vector<std::uint8_t> bytes) {
 std::optional<std::size_t> Args::kept_index(std::string_view key) const {
   if (kept_.empty() || raw_ || !error_.empty()) return std::nullopt;
   // The first member of that name decides, as in a lookup of the document.
-  const simdjson::dom::object root = root_.get_object().value_unsafe();
+  const simdjson::dom::object root = element_of(root_).get_object().value_unsafe();
   std::size_t member = 0;
   for (auto field = root.begin(); field != root.end(); ++field, ++member) {
     if (!field.key_equals(key)) continue;
@@ -435,8 +442,7 @@ std::optional<std::string> Args::take_long_string(std::string_view key) {
   return std::move(text_);
 }
 
-std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
-    std::string_view key) const {
+std::expected<std::optional<JsonValue>, std::string> Args::get(std::string_view key) const {
   if (raw_) return std::unexpected("the arguments are a raw byte body, not a JSON object");
   if (!error_.empty()) return std::unexpected(error_);
   if (const std::optional<std::size_t> index = kept_index(key)) {
@@ -446,7 +452,7 @@ std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
       // follows it there (the rest of the body and its padding) is readable, as the parser
       // needs, and is not part of the document. A whole-body value is written as JSON first
       // (the document holds its own copy of every string, so that text need not stay).
-      auto parser = std::make_unique<simdjson::dom::parser>();
+      auto parser = std::make_unique<JsonParser>();
       std::string quoted;
       if (kept.whole) {
         quoted = json_string_text(text_);
@@ -455,18 +461,16 @@ std::expected<std::optional<simdjson::dom::element>, std::string> Args::get(
       const std::string_view document =
           kept.whole ? std::string_view(quoted)
                      : std::string_view(kept.text.data() - 1, kept.text.size() + 2);
-      auto parsed = parser->parse(document.data(), document.size(), false);
+      auto parsed = parser->parser.parse(document.data(), document.size(), false);
       if (parsed.error())
         return std::unexpected(std::string("the arguments could not be read (") +
                                simdjson::error_message(parsed.error()) + ")");
-      kept.root = parsed.value_unsafe();
+      kept.root = json_value_of(parsed.value_unsafe());
       kept.parsed = std::move(parser);
     }
     return kept.root;
   }
-  simdjson::dom::element value;
-  if (root_.get_object().at_key(key).get(value) != simdjson::SUCCESS) return std::nullopt;
-  return value;
+  return root_.find(key);
 }
 
 }  // namespace webshell

@@ -10,10 +10,10 @@ std::unexpected<std::string> invalid(const Invocation& call, std::string_view ke
   return std::unexpected(bridge_error::invalid_argument(call.command, key, reason));
 }
 
-Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key) {
+Read<std::optional<JsonValue>> member(const Invocation& call, std::string_view key) {
   auto value = call.args.get(key);
   if (!value) return invalid(call, key, value.error());
-  if (*value && (*value)->is_null()) return std::optional<simdjson::dom::element>();
+  if (*value && (*value)->is_null()) return std::optional<JsonValue>();
   return *value;
 }
 
@@ -21,10 +21,9 @@ Read<std::optional<std::string>> optional_string(const Invocation& call, std::st
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return std::optional<std::string>();
-  std::string_view text;
-  if ((*value)->get_string().get(text) != simdjson::SUCCESS)
-    return invalid(call, key, "expected a string");
-  return std::optional<std::string>(std::string(text));
+  const std::optional<std::string_view> text = (*value)->as_string();
+  if (!text) return invalid(call, key, "expected a string");
+  return std::optional<std::string>(std::string(*text));
 }
 
 Read<std::string> required_string(const Invocation& call, std::string_view key) {
@@ -38,15 +37,13 @@ Read<std::vector<std::string>> required_strings(const Invocation& call, std::str
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return invalid(call, key, "missing required key");
-  simdjson::dom::array items;
-  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
-    return invalid(call, key, "expected an array of strings");
+  const std::optional<JsonArray> items = (*value)->as_array();
+  if (!items) return invalid(call, key, "expected an array of strings");
   std::vector<std::string> result;
-  for (auto item : items) {
-    std::string_view text;
-    if (item.get_string().get(text) != simdjson::SUCCESS)
-      return invalid(call, key, "expected an array of strings");
-    result.emplace_back(text);
+  for (const JsonValue item : *items) {
+    const std::optional<std::string_view> text = item.as_string();
+    if (!text) return invalid(call, key, "expected an array of strings");
+    result.emplace_back(*text);
   }
   return result;
 }
@@ -55,28 +52,27 @@ Read<std::uint64_t> required_id(const Invocation& call, std::string_view key) {
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return invalid(call, key, "missing required key");
-  // simdjson types 7 as an integer and 7.0 or 7e0 as a double: only the first is a handle.
-  std::uint64_t number = 0;
-  if ((*value)->get_uint64().get(number) != simdjson::SUCCESS || number > kLargestExactInteger)
+  // 7 is an integer, 7.0 or 7e0 a double: only the first is a handle.
+  const std::optional<std::uint64_t> number = (*value)->as_uint64();
+  if (!number || *number > kLargestExactInteger)
     return invalid(call, key, "expected a whole number from 0 to 2^53");
-  return number;
+  return *number;
 }
 
 Read<double> required_number(const Invocation& call, std::string_view key) {
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return invalid(call, key, "missing required key");
-  double number = 0;
-  if ((*value)->get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number))
-    return invalid(call, key, "expected a number");
-  return number;
+  const std::optional<double> number = (*value)->as_double();
+  if (!number || !std::isfinite(*number)) return invalid(call, key, "expected a number");
+  return *number;
 }
 
 Read<std::string> json_text(const Invocation& call, std::string_view key) {
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return std::string("null");
-  return simdjson::to_string(**value);
+  return (*value)->to_json();
 }
 
 }  // namespace webshell::command_args

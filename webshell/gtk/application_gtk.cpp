@@ -10,10 +10,12 @@
 
 #include "core/builders.h"
 #include "gtk/asset_scheme_gtk.h"
+#include "gtk/image_gtk.h"
+#include "gtk/owned_gtk.h"
 #include "gtk/script_bundle_gtk.h"
 #include "gtk/single_instance_gtk.h"
 #include "gtk/software_drawing_gtk.h"
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 
 namespace webshell {
@@ -60,15 +62,7 @@ void on_activate(GApplication*, gpointer data) {
 }
 
 void set_default_icon(const std::vector<std::uint8_t>& rgba) {
-  constexpr int kSide = 32;
-  if (rgba.size() != std::size_t{kSide} * kSide * 4) return;
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* icon =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide, kSide * 4);
-  g_bytes_unref(bytes);
-  if (!icon) return;
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  if (const auto icon = gtk::default_icon_pixbuf(rgba)) gtk_window_set_default_icon(icon.get());
 }
 
 // Call bodies of several MiB are read and parsed on GIO worker threads and freed on the UI
@@ -107,9 +101,8 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   impl->gtk_app = gtk_application_new(cfg.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(impl->gtk_app), nullptr, &error)) {
-    std::string text = std::string("cannot register the application: ") + error->message;
-    g_error_free(error);
-    return std::unexpected(text);
+    const gtk::OwnedError owned(error);
+    return std::unexpected(std::string("cannot register the application: ") + owned->message);
   }
   if (g_application_get_is_remote(G_APPLICATION(impl->gtk_app))) {
     impl->secondary = true;
@@ -153,9 +146,7 @@ std::expected<Application, std::string> Builder::build(Config config) && {
   impl->downloads = std::make_unique<gtk::Downloads>(impl->gtk_app, impl->config,
                                                      impl->profile.context);
   gtk::enable_spelling(impl->profile.context);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  gtk::trust_test_certificate(impl->profile.context);
-#endif
+  gtk::run_context_hooks(impl->profile.context);
   set_default_icon(cfg.default_icon_rgba);
   g_signal_connect(impl->gtk_app, "activate", G_CALLBACK(on_activate), impl.get());
   return Application(impl);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gtk/owned_gtk.h"
 #include "gtk/reply_gtk.h"
 
 namespace webshell::gtk {
@@ -24,10 +25,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   try {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    const bool local = parsed && g_uri_get_host(parsed) &&
-                       std::string_view(g_uri_get_host(parsed)) == "localhost";
-    if (parsed) g_uri_unref(parsed);
+    const Owned<GUri, g_uri_unref> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+    const bool local = parsed && g_uri_get_host(parsed.get()) &&
+                       std::string_view(g_uri_get_host(parsed.get())) == "localhost";
     std::string wanted = path ? path : "/";
     if (wanted == "/") wanted = "/index.html";
     const Asset* asset = local ? config.assets.find(wanted) : nullptr;

@@ -36,9 +36,8 @@ void zoom(WebKitWebView* view, int direction) {
 }
 
 void print(WindowDefaults& defaults) {
-  WebKitPrintOperation* operation = webkit_print_operation_new(defaults.webview);
-  webkit_print_operation_run_dialog(operation, defaults.window);
-  g_object_unref(operation);
+  const auto operation = adopt(webkit_print_operation_new(defaults.webview));
+  webkit_print_operation_run_dialog(operation.get(), defaults.window);
 }
 
 // Back and forward, before the page sees the key.
@@ -134,10 +133,9 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 }  // namespace
 
 void attach_browser_keys(WindowDefaults& defaults) {
-  g_signal_connect(defaults.window, "key-press-event", G_CALLBACK(on_history_key), &defaults);
-  g_signal_connect_after(defaults.window, "key-press-event", G_CALLBACK(on_key_press),
-                         &defaults);
-  g_signal_connect(defaults.webview, "scroll-event", G_CALLBACK(on_scroll), &defaults);
+  connect_to_defaults(defaults.window, "key-press-event", G_CALLBACK(on_history_key), defaults);
+  connect_to_defaults(defaults.window, "key-press-event", G_CALLBACK(on_key_press), defaults, true);
+  connect_to_defaults(defaults.webview, "scroll-event", G_CALLBACK(on_scroll), defaults);
 }
 
 }  // namespace webshell::gtk

@@ -79,7 +79,7 @@ void prefault(char* from, gsize length) {
 // `in_pieces`: `into` is a large room, read piece by piece with its pages made resident first.
 bool read_into(GInputStream* stream, std::string& into, gsize limit, std::string& error,
                bool in_pieces = false) {
-  constexpr gsize kPadding = simdjson::SIMDJSON_PADDING;
+  constexpr gsize kPadding = kJsonPadding;
   gsize read = 0;
   gsize chunk = 4096;
   // One byte more than the size, so the read that sees the end needs no larger buffer.

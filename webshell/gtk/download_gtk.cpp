@@ -26,6 +26,8 @@
 
 #include "gtk/application_gtk.h"
 #include "gtk/download_files_gtk.h"
+#include "gtk/owned_gtk.h"
+#include "gtk/referer_gtk.h"
 #include "webshell/assets.h"
 #include "webshell/child_environment.h"
 #include "webshell/config.h"
@@ -73,17 +75,12 @@ std::string request_uri(WebKitURIRequest* request) {
   return uri ? uri : "";
 }
 
-std::string human_size(guint64 bytes) {
-  char* text = g_format_size(bytes);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
+std::string human_size(guint64 bytes) { return Owned<char, g_free>(g_format_size(bytes)).get(); }
 
 }  // namespace
 
 struct Item {
-  WebKitDownload* download = nullptr;  // referenced until finished
+  Owned<WebKitDownload> download;  // referenced until finished
   GApplication* app = nullptr;
   WebKitWebView* view = nullptr;  // null once the view is gone
   std::optional<downloads::Staging> staging;
@@ -144,7 +141,7 @@ struct Downloads::State {
 
   Item* item_of(WebKitDownload* download) {
     for (auto& item : items)
-      if (item->download == download) return item.get();
+      if (item->download.get() == download) return item.get();
     return nullptr;
   }
 
@@ -176,22 +173,20 @@ GtkWidget* button(const char* label, GCallback callback, Item* item) {
 
 void on_cancel(GtkButton*, gpointer data) {
   auto* item = static_cast<Item*>(data);
-  if (!item->done && item->download) webkit_download_cancel(item->download);
+  if (!item->done && item->download) webkit_download_cancel(item->download.get());
 }
 
 void on_open(GtkButton*, gpointer data) {
   auto* item = static_cast<Item*>(data);
   if (item->final_path.empty()) return;
-  GFile* file = g_file_new_for_path(item->final_path.c_str());
-  char* uri = g_file_get_uri(file);
+  const auto file = adopt(g_file_new_for_path(item->final_path.c_str()));
+  const Owned<char, g_free> uri(g_file_get_uri(file.get()));
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    item->error = std::string("Cannot open it: ") + (error ? error->message : "no program");
-    g_clear_error(&error);
+  if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &error)) {
+    const OwnedError owned(error);
+    item->error = std::string("Cannot open it: ") + (owned ? owned->message : "no program");
     show_state(*item);
   }
-  g_free(uri);
-  g_object_unref(file);
 }
 
 void open_with_xdg_open(std::string folder) {
@@ -210,16 +205,16 @@ void open_with_xdg_open(std::string folder) {
 void on_show(GtkButton*, gpointer data) {
   auto* item = static_cast<Item*>(data);
   if (item->final_path.empty()) return;
-  char* folder = g_path_get_dirname(item->final_path.c_str());
-  auto pending = std::make_unique<std::string>(folder);
-  g_free(folder);
+  auto pending = std::make_unique<std::string>(
+      Owned<char, g_free>(g_path_get_dirname(item->final_path.c_str())).get());
   GDBusConnection* bus = item->app ? g_application_get_dbus_connection(item->app) : nullptr;
-  char* uri = bus ? g_filename_to_uri(item->final_path.c_str(), nullptr, nullptr) : nullptr;
+  const Owned<char, g_free> uri(bus ? g_filename_to_uri(item->final_path.c_str(), nullptr, nullptr)
+                                    : nullptr);
   if (!uri) {
     open_with_xdg_open(*pending);
     return;
   }
-  const char* uris[] = {uri, nullptr};
+  const char* uris[] = {uri.get(), nullptr};
   g_dbus_connection_call(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
@@ -227,19 +222,16 @@ void on_show(GtkButton*, gpointer data) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::string> folder(static_cast<std::string*>(data));
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply) {
-          g_variant_unref(reply);
-          return;
-        }
-        g_clear_error(&error);
+        const Owned<GVariant, g_variant_unref> reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+        const OwnedError owned(error);
+        if (reply) return;
         try {
           open_with_xdg_open(*folder);
         } catch (...) {
         }
       },
       pending.release());
-  g_free(uri);
 }
 
 void on_dismiss(GtkButton*, gpointer data) {
@@ -287,9 +279,9 @@ void show_state(Item& item) {
     if (!item.error.empty()) text += " (" + item.error + ")";
     fraction = 1;
   } else if (item.download) {
-    const guint64 received = webkit_download_get_received_data_length(item.download);
+    const guint64 received = webkit_download_get_received_data_length(item.download.get());
     text = item.shown_name + ": " + human_size(received);
-    fraction = webkit_download_get_estimated_progress(item.download);
+    fraction = webkit_download_get_estimated_progress(item.download.get());
   }
   gtk_label_set_text(item.text, text.c_str());
   gtk_widget_set_tooltip_text(GTK_WIDGET(item.text), text.c_str());
@@ -302,10 +294,10 @@ void show_state(Item& item) {
 
 void notify_done(State& state, Item& item, Page* page) {
   if (!page || !page->window || gtk_window_is_active(page->window)) return;
-  GNotification* notification = g_notification_new("Download finished");
-  g_notification_set_body(notification, item.final_path.c_str());
-  g_application_send_notification(G_APPLICATION(state.app), "download-finished", notification);
-  g_object_unref(notification);
+  const auto notification = adopt(g_notification_new("Download finished"));
+  g_notification_set_body(notification.get(), item.final_path.c_str());
+  g_application_send_notification(G_APPLICATION(state.app), "download-finished",
+                                  notification.get());
 }
 
 // The user's download folder, opened for use (see download_files_gtk.h).
@@ -337,10 +329,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     if (!staging) return give_up(staging.error());
     item->staging.emplace(std::move(*staging));
     const std::string path = item->staging->engine_path();
-    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    const Owned<char, g_free> uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     webkit_download_set_allow_overwrite(download, FALSE);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
+    webkit_download_set_destination(download, uri.get());
     show_state(*item);
   } catch (...) {
     webkit_download_cancel(download);
@@ -396,23 +387,22 @@ void on_finished(WebKitDownload* download, gpointer data) {
     item->staging.reset();
   } catch (...) {
   }
+  g_signal_handlers_disconnect_by_data(download, state);
   if (item->refused) {
-    state->forget(item);
+    state->forget(item);  // and its reference to the download
     return;
   }
   show_state(*item);
   // The row stays for the user; the download object is let go.
   item->done = item->done || !item->failed;
-  g_signal_handlers_disconnect_by_data(download, state);
-  g_object_unref(download);
-  item->download = nullptr;
+  item->download.reset();
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* state = static_cast<State*>(data);
   try {
     auto item = std::make_unique<Item>();
-    item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    item->download = adopt(WEBKIT_DOWNLOAD(g_object_ref(download)));
     item->app = G_APPLICATION(state->app);
     WebKitWebView* view = webkit_download_get_web_view(download);
     Page* page = view ? state->page(view) : nullptr;
@@ -487,10 +477,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       // The engine's flag; a redirect's action keeps the click of the navigation it continues.
       note.gesture = webkit_navigation_action_is_user_gesture(action);
       note.at = g_get_monotonic_time();
-      SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-      if (const char* referer =
-              headers ? soup_message_headers_get_one(headers, "Referer") : nullptr)
-        note.referer = referer;
+      note.referer = referer_of(request);
       page->notes.push_back(std::move(note));
       if (page->notes.size() > kMaxNotes) page->notes.pop_front();
       return FALSE;
@@ -553,25 +540,21 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
   try {
     auto folder = open_download_folder();
     if (!folder) return FALSE;
-    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
-    settings = settings ? gtk_print_settings_copy(settings) : gtk_print_settings_new();
+    GtkPrintSettings* given = webkit_print_operation_get_print_settings(operation);
+    const auto settings = adopt(given ? gtk_print_settings_copy(given) : gtk_print_settings_new());
     const char* title = webkit_web_view_get_title(view);
     // A free name, so that printing does not replace a file of the user's unasked.
     constexpr std::string_view kExtension = ".pdf";
     const std::string name = downloads::first_free_name(
         *folder, downloads::clean_name(title && *title ? title : "page") + std::string(kExtension));
-    if (name.empty()) {
-      g_object_unref(settings);
-      return FALSE;
-    }
-    gtk_print_settings_set(settings, "output-dir", folder->path().c_str());
-    gtk_print_settings_set(settings, "output-basename",
+    if (name.empty()) return FALSE;
+    gtk_print_settings_set(settings.get(), "output-dir", folder->path().c_str());
+    gtk_print_settings_set(settings.get(), "output-basename",
                            name.substr(0, name.size() - kExtension.size()).c_str());
-    char* uri = g_filename_to_uri((folder->path() + "/" + name).c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
+    const Owned<char, g_free> uri(
+        g_filename_to_uri((folder->path() + "/" + name).c_str(), nullptr, nullptr));
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    webkit_print_operation_set_print_settings(operation, settings.get());
   } catch (...) {
   }
   return FALSE;
@@ -586,7 +569,7 @@ void on_view_destroyed(GtkWidget* widget, gpointer data) {
   for (auto& item : state->items) {
     if (item->view != view) continue;
     item->view = nullptr;
-    if (item->download && !item->done) running.push_back(item->download);
+    if (item->download && !item->done) running.push_back(item->download.get());
   }
   for (WebKitDownload* download : running) webkit_download_cancel(download);
 }
@@ -605,12 +588,15 @@ Downloads::Downloads(GtkApplication* app, const Config& config, WebKitWebContext
 Downloads::~Downloads() {
   if (state_->context && state_->started_handler)
     g_signal_handler_disconnect(state_->context, state_->started_handler);
+  // The views outlive the downloads' state when the application goes first.
+  for (const auto& [view, page] : state_->pages)
+    g_signal_handlers_disconnect_by_data(view, state_.get());
   for (auto& item : state_->items) {
+    if (item->row) g_signal_handlers_disconnect_by_data(item->row, item.get());
     if (!item->download) continue;
-    g_signal_handlers_disconnect_by_data(item->download, state_.get());
-    webkit_download_cancel(item->download);
-    g_object_unref(item->download);
-    item->download = nullptr;
+    g_signal_handlers_disconnect_by_data(item->download.get(), state_.get());
+    webkit_download_cancel(item->download.get());
+    item->download.reset();
   }
 }
 

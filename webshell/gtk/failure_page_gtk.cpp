@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gtk/image_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 
 namespace webshell::gtk {
@@ -64,24 +65,14 @@ std::string fill_template(std::string_view page,
 
 // The window's icon as an <img>, when the application gave one.
 std::string emblem_html(const Config& config) {
-  constexpr int kSide = 32;
-  const auto& rgba = config.default_icon_rgba;
-  if (rgba.size() != std::size_t{kSide} * kSide * 4) return {};
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* icon =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide, kSide * 4);
-  g_bytes_unref(bytes);
+  const auto icon = default_icon_pixbuf(config.default_icon_rgba);
   if (!icon) return {};
   gchar* png = nullptr;
   gsize size = 0;
-  const bool saved = gdk_pixbuf_save_to_buffer(icon, &png, &size, "png", nullptr, nullptr);
-  g_object_unref(icon);
-  if (!saved) return {};
-  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
-  std::string html = std::string("<img alt=\"\" src=\"data:image/png;base64,") + base64 + "\">";
-  g_free(base64);
-  g_free(png);
-  return html;
+  if (!gdk_pixbuf_save_to_buffer(icon.get(), &png, &size, "png", nullptr, nullptr)) return {};
+  const Owned<gchar, g_free> owned_png(png);
+  const Owned<gchar, g_free> base64(g_base64_encode(reinterpret_cast<const guchar*>(png), size));
+  return std::string("<img alt=\"\" src=\"data:image/png;base64,") + base64.get() + "\">";
 }
 
 struct Texts {
@@ -227,12 +218,13 @@ void stop_retrying(WindowDefaults& defaults) {
 }
 
 void attach_own_pages(WindowDefaults& defaults) {
-  g_signal_connect(defaults.webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
-                   &defaults);
-  g_signal_connect(defaults.webview, "load-failed", G_CALLBACK(on_load_failed), &defaults);
-  g_signal_connect(defaults.webview, "load-changed", G_CALLBACK(on_load_changed), &defaults);
-  defaults.network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
-                                              G_CALLBACK(on_network_changed), &defaults);
+  connect_to_defaults(defaults.webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
+                      defaults);
+  connect_to_defaults(defaults.webview, "load-failed", G_CALLBACK(on_load_failed), defaults);
+  connect_to_defaults(defaults.webview, "load-changed", G_CALLBACK(on_load_changed), defaults);
+  // The monitor is the process's: the handler ends with the web view (connect_to_defaults).
+  connect_to_defaults(g_network_monitor_get_default(), "network-changed",
+                      G_CALLBACK(on_network_changed), defaults);
 }
 
 }  // namespace webshell::gtk

@@ -74,7 +74,7 @@ void on_failed(WebKitFindController*, gpointer data) {
 
 GtkWidget* icon_button(const char* icon, GCallback callback, WindowDefaults& defaults) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-  g_signal_connect(button, "clicked", callback, &defaults);
+  connect_to_defaults(button, "clicked", callback, defaults);
   return button;
 }
 
@@ -94,15 +94,15 @@ void make_find_bar(WindowDefaults& defaults) {
   gtk_box_pack_end(GTK_BOX(bar), icon_button("window-close-symbolic", G_CALLBACK(on_stop), defaults),
                    FALSE, FALSE, 0);
   if (defaults.persian) gtk_widget_set_direction(bar, GTK_TEXT_DIR_RTL);
-  g_signal_connect(entry, "search-changed", G_CALLBACK(on_changed), &defaults);
-  g_signal_connect(entry, "activate", G_CALLBACK(on_next), &defaults);
-  g_signal_connect(entry, "next-match", G_CALLBACK(on_next), &defaults);
-  g_signal_connect(entry, "previous-match", G_CALLBACK(on_previous), &defaults);
-  g_signal_connect(entry, "stop-search", G_CALLBACK(on_stop), &defaults);
-  g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key), &defaults);
+  connect_to_defaults(entry, "search-changed", G_CALLBACK(on_changed), defaults);
+  connect_to_defaults(entry, "activate", G_CALLBACK(on_next), defaults);
+  connect_to_defaults(entry, "next-match", G_CALLBACK(on_next), defaults);
+  connect_to_defaults(entry, "previous-match", G_CALLBACK(on_previous), defaults);
+  connect_to_defaults(entry, "stop-search", G_CALLBACK(on_stop), defaults);
+  connect_to_defaults(entry, "key-press-event", G_CALLBACK(on_entry_key), defaults);
   WebKitFindController* controller = finder(defaults);
-  g_signal_connect(controller, "counted-matches", G_CALLBACK(on_counted), &defaults);
-  g_signal_connect(controller, "failed-to-find-text", G_CALLBACK(on_failed), &defaults);
+  connect_to_defaults(controller, "counted-matches", G_CALLBACK(on_counted), defaults);
+  connect_to_defaults(controller, "failed-to-find-text", G_CALLBACK(on_failed), defaults);
   gtk_box_pack_start(defaults.top_bars, bar, FALSE, FALSE, 0);
   defaults.find_bar = bar;
   defaults.find_entry = GTK_ENTRY(entry);

@@ -65,6 +65,14 @@ Owned<GdkPixbuf> scaled_pixbuf(const webshell::Image& image, int longest_side) {
   return adopt(gdk_pixbuf_scale_simple(full.get(), width, height, GDK_INTERP_BILINEAR));
 }
 
+Owned<GdkPixbuf> default_icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
+  constexpr int kSide = 32;
+  if (rgba.size() != std::size_t{kSide} * kSide * 4) return nullptr;
+  const auto bytes = adopt<g_bytes_unref>(g_bytes_new(rgba.data(), rgba.size()));
+  return adopt(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, kSide, kSide, kSide * 4));
+}
+
 std::expected<webshell::Image, std::string> ImageCodecGtk::decode(
     std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected("the bytes are not an image: there are none");

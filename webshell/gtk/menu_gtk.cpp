@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gtk/image_gtk.h"
+#include "gtk/owned_gtk.h"
 
 namespace webshell::gtk {
 
@@ -203,10 +204,9 @@ std::expected<void, std::string> MenuBackendGtk::set_window_menu(
     GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
     box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (content) {
-      g_object_ref(content);
+      const auto held = adopt(GTK_WIDGET(g_object_ref(content)));  // through the move
       gtk_container_remove(GTK_CONTAINER(window), content);
       gtk_box_pack_end(GTK_BOX(box), content, TRUE, TRUE, 0);
-      g_object_unref(content);
     }
     gtk_container_add(GTK_CONTAINER(window), box);
     g_object_set_data(G_OBJECT(window), kBoxKey, box);
@@ -220,9 +220,9 @@ std::expected<void, std::string> MenuBackendGtk::set_window_menu(
   if (!bar) {
     auto made = std::make_unique<Bar>();
     made->bar = gtk_menu_bar_new();
-    made->accelerators = gtk_accel_group_new();
-    gtk_window_add_accel_group(window, made->accelerators);
-    g_object_unref(made->accelerators);  // the window holds it
+    const auto accelerators = adopt(gtk_accel_group_new());
+    gtk_window_add_accel_group(window, accelerators.get());
+    made->accelerators = accelerators.get();  // the window holds it
     gtk_box_pack_start(GTK_BOX(box), made->bar, FALSE, FALSE, 0);
     g_signal_connect(made->bar, "destroy", G_CALLBACK(on_bar_destroyed), made.get());
     g_object_set_data(G_OBJECT(window), kBarKey, made->bar);
@@ -236,6 +236,12 @@ std::expected<void, std::string> MenuBackendGtk::set_window_menu(
   fill(GTK_MENU_SHELL(bar->bar), *bar->menu, bar->activated, bar->accelerators);
   gtk_widget_show_all(bar->bar);
   return {};
+}
+
+MenuBackendGtk::~MenuBackendGtk() {
+  if (pending_) g_source_remove(pending_);
+  for (const auto& bar : bars_)
+    if (bar->bar) g_signal_handlers_disconnect_by_data(bar->bar, bar.get());
 }
 
 gboolean MenuBackendGtk::rebuild(gpointer data) {

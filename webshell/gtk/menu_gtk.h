@@ -15,6 +15,10 @@ namespace webshell::gtk {
 class MenuBackendGtk : public webshell::MenuBackend {
  public:
   explicit MenuBackendGtk(WindowLookup windows) : windows_(std::move(windows)) {}
+  // Ends the bars' "destroy" handlers and a pending rebuild, which point into this object.
+  ~MenuBackendGtk() override;
+  MenuBackendGtk(const MenuBackendGtk&) = delete;
+  MenuBackendGtk& operator=(const MenuBackendGtk&) = delete;
 
   std::expected<void, std::string> popup(std::string_view window_label,
                                          std::shared_ptr<webshell::MenuNode> menu,

@@ -19,7 +19,8 @@
 #include <deque>
 #include <string>
 
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/referer_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 #include "webshell/child_environment.h"
 
@@ -40,9 +41,8 @@ constexpr std::array<std::string_view, 14> kDesktopSchemes = {
     "geo",    "webcal", "magnet", "irc", "ircs", "news", "bitcoin"};
 
 std::string scheme_of(const char* uri) {
-  gchar* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  std::string text = scheme ? scheme : "";
-  g_free(scheme);
+  const Owned<gchar, g_free> scheme(uri ? g_uri_parse_scheme(uri) : nullptr);
+  std::string text = scheme ? scheme.get() : "";
   for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
   return text;
 }
@@ -61,11 +61,9 @@ bool is_desktop_scheme(const std::string& scheme) {
 // under a no-referrer policy. Such a frame navigates itself, as in a browser, and its links
 // to other sites never leave for the user's browser.
 bool followed_in_foreign_frame(WebKitWebView* view, WebKitNavigationAction* action) {
-  SoupMessageHeaders* headers =
-      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-  const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const std::string referer = referer_of(webkit_navigation_action_get_request(action));
   const char* current = webkit_web_view_get_uri(view);
-  if (!referer || !*referer || !current) return false;
+  if (referer.empty() || !current) return false;
   const std::string from = origin_of(referer);
   return !from.empty() && from != origin_of(current);
 }
@@ -111,8 +109,8 @@ void launch(const std::string& uri, bool trusted) {
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), envp.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                      nullptr, &error)) {
-    std::fprintf(stderr, "cannot open %.200s: %s\n", uri.c_str(), error->message);
-    g_error_free(error);
+    const OwnedError owned(error);
+    std::fprintf(stderr, "cannot open %.200s: %s\n", uri.c_str(), owned->message);
   }
 }
 
@@ -230,9 +228,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), window);
   g_signal_connect(popup, "notify::title", G_CALLBACK(on_popup_title), window);
   connect_view(popup);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  retry_with_test_certificate(popup);
-#endif
+  run_view_hooks(popup);
   return GTK_WIDGET(popup);
 }
 
@@ -256,17 +252,15 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
       continue;
     webkit_context_menu_remove(menu, item);
     if (uri && is_web(scheme_of(uri))) {
-      GSimpleAction* open = g_simple_action_new("open-in-browser", G_VARIANT_TYPE_STRING);
-      g_signal_connect(open, "activate", G_CALLBACK(on_open_in_browser), nullptr);
+      const auto open = adopt(g_simple_action_new("open-in-browser", G_VARIANT_TYPE_STRING));
+      g_signal_connect(open.get(), "activate", G_CALLBACK(on_open_in_browser), nullptr);
       const WindowDefaults* defaults = defaults_of(view);
       const gchar* text =
           defaults && defaults->persian ? "باز کردن در مرورگر" : "Open Link in Browser";
-      webkit_context_menu_insert(
-          menu,
-          webkit_context_menu_item_new_from_gaction(G_ACTION(open), text,
-                                                    g_variant_new_string(uri)),
-          static_cast<gint>(position));
-      g_object_unref(open);
+      webkit_context_menu_insert(menu,
+                                 webkit_context_menu_item_new_from_gaction(
+                                     G_ACTION(open.get()), text, g_variant_new_string(uri)),
+                                 static_cast<gint>(position));
     }
     break;
   }
@@ -277,16 +271,16 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 
 void back_to_start(WindowDefaults& defaults) {
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(defaults.webview);
-  GList* back = webkit_back_forward_list_get_back_list(list);  // nearest first
+  // Nearest first; the list is ours, its items the engine's.
+  const Owned<GList, g_list_free> back(webkit_back_forward_list_get_back_list(list));
   WebKitBackForwardListItem* target = nullptr;
-  for (GList* l = back; l; l = l->next) {
+  for (GList* l = back.get(); l; l = l->next) {
     auto* item = static_cast<WebKitBackForwardListItem*>(l->data);
     if (origin_of(webkit_back_forward_list_item_get_uri(item)) == defaults.start_origin) {
       target = item;
       break;
     }
   }
-  g_list_free(back);
   if (target)
     webkit_web_view_go_to_back_forward_list_item(defaults.webview, target);
   else
@@ -308,7 +302,7 @@ void make_back_bar(WindowDefaults& defaults) {
   gtk_box_pack_start(GTK_BOX(bar), button, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), label, FALSE, FALSE, 0);
   if (defaults.persian) gtk_widget_set_direction(bar, GTK_TEXT_DIR_RTL);
-  g_signal_connect(button, "clicked", G_CALLBACK(on_back_clicked), &defaults);
+  connect_to_defaults(button, "clicked", G_CALLBACK(on_back_clicked), defaults);
   gtk_box_pack_start(defaults.top_bars, bar, FALSE, FALSE, 0);
   defaults.back_bar = bar;
   defaults.back_label = GTK_LABEL(label);
@@ -369,8 +363,8 @@ void note_committed(WindowDefaults& defaults) {
 void attach_navigation(WindowDefaults& defaults) {
   connect_view(defaults.webview);
   g_signal_connect(defaults.webview, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  g_signal_connect(defaults.webview, "button-press-event", G_CALLBACK(on_button_press),
-                   &defaults);
+  connect_to_defaults(defaults.webview, "button-press-event", G_CALLBACK(on_button_press),
+                      defaults);
 }
 
 }  // namespace webshell::gtk

@@ -30,4 +30,15 @@ Owned<T, Release> adopt(T* pointer) {
 // A GError that is freed with its handle.
 using OwnedError = Owned<GError, g_error_free>;
 
+// Connects `callback` with `data` to `instance`'s `signal` for as long as `owner` lives: the
+// connection ends when `owner` is disposed, so a handler whose data `owner` frees (a widget's
+// g_object_set_data_full state) is never called with it once freed, whichever of the two goes
+// first. What g_signal_connect_object does, for data that is not the owner itself.
+inline gulong connect_while_alive(gpointer instance, const char* signal, GCallback callback,
+                                  gpointer data, gpointer owner, bool after = false) {
+  GClosure* closure = g_cclosure_new(callback, data, nullptr);
+  g_object_watch_closure(G_OBJECT(owner), closure);
+  return g_signal_connect_closure(instance, signal, closure, after ? TRUE : FALSE);
+}
+
 }  // namespace webshell::gtk

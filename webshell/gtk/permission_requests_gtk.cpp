@@ -29,21 +29,20 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification,
   if (!page_granted(defaults)) return TRUE;
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
-  GNotification* shown = g_notification_new(title ? title : "");
-  if (body && *body) g_notification_set_body(shown, body);
+  const auto shown = adopt(g_notification_new(title ? title : ""));
+  if (body && *body) g_notification_set_body(shown.get(), body);
   const std::string id = "page-" + std::to_string(webkit_notification_get_id(notification));
-  g_application_send_notification(G_APPLICATION(defaults.app->gtk_app), id.c_str(), shown);
-  g_object_unref(shown);
+  g_application_send_notification(G_APPLICATION(defaults.app->gtk_app), id.c_str(), shown.get());
   return TRUE;
 }
 
 }  // namespace
 
 void attach_permission_requests(WindowDefaults& defaults) {
-  g_signal_connect(defaults.webview, "permission-request", G_CALLBACK(on_permission_request),
-                   &defaults);
-  g_signal_connect(defaults.webview, "show-notification", G_CALLBACK(on_show_notification),
-                   &defaults);
+  connect_to_defaults(defaults.webview, "permission-request", G_CALLBACK(on_permission_request),
+                      defaults);
+  connect_to_defaults(defaults.webview, "show-notification", G_CALLBACK(on_show_notification),
+                      defaults);
 }
 
 }  // namespace webshell::gtk

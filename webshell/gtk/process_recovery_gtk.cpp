@@ -51,8 +51,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 }  // namespace
 
 void attach_process_recovery(WindowDefaults& defaults) {
-  g_signal_connect(defaults.webview, "web-process-terminated", G_CALLBACK(on_terminated),
-                   &defaults);
+  connect_to_defaults(defaults.webview, "web-process-terminated", G_CALLBACK(on_terminated),
+                      defaults);
 }
 
 }  // namespace webshell::gtk

@@ -52,9 +52,8 @@ GDBusInterfaceInfo* item_interface() {
 }
 
 std::string take_error(GError* error) {
-  std::string text = error && error->message ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
+  const OwnedError owned(error);
+  return owned && owned->message ? owned->message : "unknown error";
 }
 
 // The icon as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
@@ -156,12 +155,9 @@ class TrayIconGtk : public webshell::TrayIcon {
 
   static void on_registered(GObject* source, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply) {
-      g_variant_unref(reply);
-    } else {
-      g_warning("the tray host refused the tray icon: %s", take_error(error).c_str());
-    }
+    const Owned<GVariant, g_variant_unref> reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+    if (!reply) g_warning("the tray host refused the tray icon: %s", take_error(error).c_str());
   }
 
   static TrayIconGtk* icon_of(gpointer data) {
@@ -258,17 +254,13 @@ std::expected<std::unique_ptr<webshell::TrayIcon>, std::string> TrayBackendGtk::
   if (!connection)
     return std::unexpected(std::string(kNoHost) + "cannot reach the session bus (" +
                            take_error(error) + ")");
-  GVariant* reply = g_dbus_connection_call_sync(
+  const Owned<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
       connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-      kBusTimeoutMs, nullptr, &error);
+      kBusTimeoutMs, nullptr, &error));
+  const OwnedError failure(error);
   gboolean watched = FALSE;
-  if (reply) {
-    g_variant_get(reply, "(b)", &watched);
-    g_variant_unref(reply);
-  } else {
-    g_clear_error(&error);
-  }
+  if (reply) g_variant_get(reply.get(), "(b)", &watched);
   if (!watched) {
     g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
     return std::unexpected(std::string(kNoHost) + "nothing on the session bus owns " + kWatcher);

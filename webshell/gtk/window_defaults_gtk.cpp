@@ -13,8 +13,6 @@ constexpr const char* kDataKey = "webshell-window-defaults";
 void free_defaults(gpointer data) {
   auto* defaults = static_cast<WindowDefaults*>(data);
   stop_retrying(*defaults);
-  if (defaults->network_handler)
-    g_signal_handler_disconnect(g_network_monitor_get_default(), defaults->network_handler);
   delete defaults;
 }
 
@@ -54,28 +52,26 @@ void refresh_top_bars(WindowDefaults& defaults) {
 
 std::string origin_of(std::string_view uri) {
   const std::string text(uri);
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const Owned<GUri, g_uri_unref> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!parsed) return {};
   std::string origin;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
+  const char* scheme = g_uri_get_scheme(parsed.get());
+  const char* host = g_uri_get_host(parsed.get());
   if (scheme && host && *host) {
     origin = std::string(scheme) + "://" + host;
-    const int port = g_uri_get_port(parsed);
+    const int port = g_uri_get_port(parsed.get());
     if (port > 0) origin += ":" + std::to_string(port);
     std::transform(origin.begin(), origin.end(), origin.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   }
-  g_uri_unref(parsed);
   return origin;
 }
 
 std::string host_of(std::string_view uri) {
   const std::string text(uri);
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const Owned<GUri, g_uri_unref> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!parsed) return {};
-  std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-  g_uri_unref(parsed);
+  std::string host = g_uri_get_host(parsed.get()) ? g_uri_get_host(parsed.get()) : "";
   std::transform(host.begin(), host.end(), host.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return host;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gtk/application_gtk.h"
+#include "gtk/owned_gtk.h"
 
 namespace webshell::gtk {
 
@@ -36,7 +37,6 @@ struct WindowDefaults {
   int failures = 0;           // consecutive failed loads, for the backoff
   bool retrying = false;      // failed_uri waits for a retry
   guint retry_source = 0;
-  gulong network_handler = 0;
   bool own_page_pending = false;  // the next commit is our page, not the site's
   bool on_own_page = false;
   gint64 last_termination = 0;    // monotonic µs of the last web process end, 0: none
@@ -47,6 +47,13 @@ struct WindowDefaults {
   GtkEntry* find_entry = nullptr;
   GtkLabel* find_count = nullptr;
 };
+
+// Connects a handler whose data is `defaults` to a signal of the window or of one of its
+// widgets, for as long as the web view (which frees the defaults) lives.
+inline gulong connect_to_defaults(gpointer instance, const char* signal, GCallback callback,
+                                  WindowDefaults& defaults, bool after = false) {
+  return connect_while_alive(instance, signal, callback, &defaults, defaults.webview, after);
+}
 
 // Sets the defaults up for a new main window whose first address is `address`.
 void attach_window_defaults(Application::Impl& app, WindowEntry& entry,

@@ -3,7 +3,8 @@
 
 #include "core/builders.h"
 #include "gtk/application_gtk.h"
-#include "gtk/test_certificate_gtk.h"
+#include "gtk/owned_gtk.h"
+#include "gtk/view_hooks_gtk.h"
 #include "gtk/window_defaults_gtk.h"
 #include "webshell/window.h"
 
@@ -39,10 +40,9 @@ void on_destroy(GtkWidget* window, gpointer data) {
 
 void add_script(WebKitUserContentManager* content, const std::string& source,
                 WebKitUserContentInjectedFrames frames) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  const gtk::Owned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
@@ -83,15 +83,14 @@ std::expected<void, std::string> WindowBuilder::build() {
   // The script bundle first, in every frame; then the window's own script, top frame only.
   // Both run at document start, before the document's scripts, in this order.
   prefer_still_scrollbars();
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const auto content = gtk::adopt(webkit_user_content_manager_new());
   if (app.config.script_interface)
-    add_script(content, app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_script(content.get(), app.script_bundle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   if (!init_script_.empty())
-    add_script(content, init_script_, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                               app.profile.context, "user-content-manager",
-                                               content, nullptr));
-  g_object_unref(content);
+    add_script(content.get(), init_script_, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  auto* webview =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.profile.context,
+                                   "user-content-manager", content.get(), nullptr));
   // Composited (accelerated) drawing costs here, without a GPU, about 100 MB of memory and
   // seconds of CPU after every load in the software GL driver, for nothing a page can see;
   // pages are drawn the same without it.
@@ -109,9 +108,7 @@ std::expected<void, std::string> WindowBuilder::build() {
 
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
-#if defined(WEBSHELL_TEST_CERT_ENABLED)
-  gtk::retry_with_test_certificate(webview);
-#endif
+  gtk::run_view_hooks(webview);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* top_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* bottom_bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

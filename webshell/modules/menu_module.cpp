@@ -360,12 +360,15 @@ CommandResult popup(const Invocation& call, ModuleContext& context) {
   std::optional<Point> at;
   auto given = call.args.get("at");
   if (given && *given && !(*given)->is_null()) {
-    double x = 0, y = 0;
-    if ((*given)->at_key("x").get_double().get(x) != simdjson::SUCCESS ||
-        (*given)->at_key("y").get_double().get(y) != simdjson::SUCCESS || !std::isfinite(x) ||
-        !std::isfinite(y))
+    const auto coordinate = [&](std::string_view name) -> std::optional<double> {
+      const std::optional<JsonValue> member = (*given)->find(name);
+      return member ? member->as_double() : std::nullopt;
+    };
+    const std::optional<double> x = coordinate("x");
+    const std::optional<double> y = coordinate("y");
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y))
       return invalid(call, "at", "expected {x, y} with numbers");
-    at = Point{x, y};
+    at = Point{*x, *y};
   }
   if (auto shown = menus->popup(*window, *target, at, menu_activation(context)); !shown)
     return fail(call, shown.error());

@@ -13,10 +13,9 @@ Read<std::optional<bool>> optional_bool(const Invocation& call, std::string_view
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return std::optional<bool>();
-  bool flag = false;
-  if ((*value)->get_bool().get(flag) != simdjson::SUCCESS)
-    return invalid(call, key, "expected true or false");
-  return std::optional<bool>(flag);
+  const std::optional<bool> flag = (*value)->as_bool();
+  if (!flag) return invalid(call, key, "expected true or false");
+  return flag;
 }
 
 Read<bool> required_bool(const Invocation& call, std::string_view key) {
@@ -39,15 +38,14 @@ Read<std::vector<std::uint64_t>> required_ids(const Invocation& call, std::strin
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return invalid(call, key, "missing required key");
-  simdjson::dom::array items;
-  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
-    return invalid(call, key, "expected an array of handles");
+  const std::optional<JsonArray> items = (*value)->as_array();
+  if (!items) return invalid(call, key, "expected an array of handles");
   std::vector<std::uint64_t> ids;
-  for (auto item : items) {
-    std::uint64_t id = 0;
-    if (item.get_uint64().get(id) != simdjson::SUCCESS || id > kLargestExactInteger)
+  for (const JsonValue item : *items) {
+    const std::optional<std::uint64_t> id = item.as_uint64();
+    if (!id || *id > kLargestExactInteger)
       return invalid(call, key, "expected an array of handles");
-    ids.push_back(id);
+    ids.push_back(*id);
   }
   return ids;
 }
@@ -56,10 +54,9 @@ Read<std::optional<double>> optional_number(const Invocation& call, std::string_
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return std::optional<double>();
-  double number = 0;
-  if ((*value)->get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number))
-    return invalid(call, key, "expected a number");
-  return std::optional<double>(number);
+  const std::optional<double> number = (*value)->as_double();
+  if (!number || !std::isfinite(*number)) return invalid(call, key, "expected a number");
+  return number;
 }
 
 Read<std::vector<std::uint8_t>> required_bytes(const Invocation& call, std::string_view key,
@@ -67,18 +64,16 @@ Read<std::vector<std::uint8_t>> required_bytes(const Invocation& call, std::stri
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return invalid(call, key, "missing required key");
-  simdjson::dom::array items;
-  if ((*value)->get_array().get(items) != simdjson::SUCCESS)
-    return invalid(call, key, "expected an array of bytes (0 to 255)");
-  if (items.size() > limit)
-    return invalid(call, key, "more than " + std::to_string(limit) + " bytes");
+  const std::optional<JsonArray> items = (*value)->as_array();
+  if (!items) return invalid(call, key, "expected an array of bytes (0 to 255)");
+  const std::size_t count = items->size();
+  if (count > limit) return invalid(call, key, "more than " + std::to_string(limit) + " bytes");
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(items.size());
-  for (auto item : items) {
-    std::uint64_t byte = 0;
-    if (item.get_uint64().get(byte) != simdjson::SUCCESS || byte > 255)
-      return invalid(call, key, "expected an array of bytes (0 to 255)");
-    bytes.push_back(static_cast<std::uint8_t>(byte));
+  bytes.reserve(count);
+  for (const JsonValue item : *items) {
+    const std::optional<std::uint64_t> byte = item.as_uint64();
+    if (!byte || *byte > 255) return invalid(call, key, "expected an array of bytes (0 to 255)");
+    bytes.push_back(static_cast<std::uint8_t>(*byte));
   }
   return bytes;
 }
@@ -87,7 +82,7 @@ Read<bool> object_or_absent(const Invocation& call, std::string_view key) {
   auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!*value) return false;
-  if (!(*value)->is_object()) return invalid(call, key, "expected an object");
+  if ((*value)->type() != JsonValue::Type::object) return invalid(call, key, "expected an object");
   return true;
 }
 

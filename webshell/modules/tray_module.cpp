@@ -160,10 +160,10 @@ CommandResult change(const Invocation& call, ModuleContext& context, Change chan
   return nlohmann::json(nullptr);
 }
 
-using Changed = std::expected<void, std::string>;
+using command_args::Read;
 
 CommandResult set_icon(const Invocation& call, ModuleContext& context) {
-  return change(call, context, [&](TrayState& state) -> Changed {
+  return change(call, context, [&](TrayState& state) -> Read<void> {
     auto icon = resource_args::optional_id(call, "icon");
     if (!icon) return std::unexpected(icon.error());
     if (!*icon) {
@@ -180,7 +180,7 @@ CommandResult set_icon(const Invocation& call, ModuleContext& context) {
 CommandResult set_icon_from_path(const Invocation& call, ModuleContext& context) {
   ImageCodec* codec = context.platform.native_ui().images;
   if (!codec) return std::unexpected(not_supported(call));
-  return change(call, context, [&](TrayState& state) -> Changed {
+  return change(call, context, [&](TrayState& state) -> Read<void> {
     auto path = command_args::required_string(call, "path");
     if (!path) return std::unexpected(path.error());
     auto bytes = read_image_file(*path);
@@ -193,7 +193,7 @@ CommandResult set_icon_from_path(const Invocation& call, ModuleContext& context)
 }
 
 CommandResult set_menu(const Invocation& call, ModuleContext& context) {
-  return change(call, context, [&](TrayState& state) -> Changed {
+  return change(call, context, [&](TrayState& state) -> Read<void> {
     auto menu = resource_args::optional_id(call, "menu");
     if (!menu) return std::unexpected(menu.error());
     if (!*menu) {
@@ -209,7 +209,7 @@ CommandResult set_menu(const Invocation& call, ModuleContext& context) {
 
 template <std::optional<std::string> TrayState::*field>
 CommandResult set_text(const Invocation& call, ModuleContext& context, std::string_view key) {
-  return change(call, context, [&](TrayState& state) -> Changed {
+  return change(call, context, [&](TrayState& state) -> Read<void> {
     auto text = command_args::optional_string(call, key);
     if (!text) return std::unexpected(text.error());
     state.*field = std::move(*text);
@@ -219,7 +219,7 @@ CommandResult set_text(const Invocation& call, ModuleContext& context, std::stri
 
 template <bool TrayState::*field>
 CommandResult set_flag(const Invocation& call, ModuleContext& context, std::string_view key) {
-  return change(call, context, [&](TrayState& state) -> Changed {
+  return change(call, context, [&](TrayState& state) -> Read<void> {
     auto flag = resource_args::required_bool(call, key);
     if (!flag) return std::unexpected(flag.error());
     state.*field = *flag;

@@ -127,7 +127,7 @@ std::string scheme_of(std::string_view uri) {
 // Appends what `stream` has left to `into`, up to `limit` bytes, keeping the spare capacity
 // that the JSON parser reads past the end. False, with `error`, when a read fails.
 bool read_into(IStream* stream, std::string& into, std::size_t limit, std::string& error) {
-  constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
+  constexpr std::size_t kPadding = kJsonPadding;
   STATSTG stat{};
   if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
     LARGE_INTEGER zero{};

@@ -7,8 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include <simdjson.h>
-
 #include "speech.h"
 #include "update.h"
 #include "webshell/command_args.h"
@@ -17,29 +15,28 @@ namespace orlix {
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
 using webshell::CommandResult;
 using webshell::Invocation;
+using webshell::JsonValue;
 
 // Either the decoded value or the bridge's error text that ends the call.
 using webshell::command_args::Read;
 
-std::string_view json_type_name(element_type type) {
+std::string_view json_type_name(JsonValue::Type type) {
   switch (type) {
-    case element_type::ARRAY:
+    case JsonValue::Type::array:
       return "an array";
-    case element_type::OBJECT:
+    case JsonValue::Type::object:
       return "an object";
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE:
+    case JsonValue::Type::int64:
+    case JsonValue::Type::uint64:
+    case JsonValue::Type::double_number:
       return "a number";
-    case element_type::STRING:
+    case JsonValue::Type::string:
       return "a string";
-    case element_type::BOOL:
+    case JsonValue::Type::boolean:
       return "a boolean";
-    case element_type::NULL_VALUE:
+    case JsonValue::Type::null:
       return "null";
   }
   return "an unknown value";
@@ -88,16 +85,16 @@ class ArgumentReader {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value) return absent;
-    const element& e = **value;
+    const JsonValue& e = **value;
     switch (e.type()) {
-      case element_type::INT64:
-        return static_cast<float>(e.get_int64().value_unsafe());
-      case element_type::UINT64:
-        return static_cast<float>(e.get_uint64().value_unsafe());
-      case element_type::DOUBLE: {
+      case JsonValue::Type::int64:
+        return static_cast<float>(*e.as_int64());
+      case JsonValue::Type::uint64:
+        return static_cast<float>(*e.as_uint64());
+      case JsonValue::Type::double_number: {
         // A double beyond float's range does not convert (undefined behaviour): it becomes the
         // infinity of its sign, which the rate rules clamp like any large value.
-        const double d = e.get_double().value_unsafe();
+        const double d = *e.as_double();
         if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
         if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
         return static_cast<float>(d);
@@ -114,16 +111,16 @@ class ArgumentReader {
     auto value = member(key);
     if (!value) return std::unexpected(value.error());
     if (!*value) return absent;
-    const element& e = **value;
+    const JsonValue& e = **value;
     switch (e.type()) {
-      case element_type::UINT64:
-        return e.get_uint64().value_unsafe();
-      case element_type::INT64: {
-        const std::int64_t n = e.get_int64().value_unsafe();
+      case JsonValue::Type::uint64:
+        return *e.as_uint64();
+      case JsonValue::Type::int64: {
+        const std::int64_t n = *e.as_int64();
         if (n < 0) return std::unexpected(invalid(key, "a negative number is out of range"));
         return static_cast<std::uint64_t>(n);
       }
-      case element_type::DOUBLE:
+      case JsonValue::Type::double_number:
         return std::unexpected(invalid(
             key,
             "expected a whole number from 0 to 18446744073709551615 written without fraction or "
@@ -135,18 +132,17 @@ class ArgumentReader {
 
  private:
   // nullopt: absent or null, which the page arguments treat alike.
-  Read<std::optional<element>> member(std::string_view key) const {
+  Read<std::optional<JsonValue>> member(std::string_view key) const {
     return webshell::command_args::member(call_, key);
   }
 
-  Read<std::string_view> string_of(std::string_view key, const element& e) const {
-    std::string_view text;
-    if (e.get_string().get(text) != simdjson::SUCCESS)
-      return std::unexpected(invalid(key, expected_got("a string", e)));
-    return text;
+  Read<std::string_view> string_of(std::string_view key, const JsonValue& e) const {
+    const std::optional<std::string_view> text = e.as_string();
+    if (!text) return std::unexpected(invalid(key, expected_got("a string", e)));
+    return *text;
   }
 
-  static std::string expected_got(std::string_view wanted, const element& e) {
+  static std::string expected_got(std::string_view wanted, const JsonValue& e) {
     return "expected " + std::string(wanted) + ", got " + std::string(json_type_name(e.type()));
   }
 

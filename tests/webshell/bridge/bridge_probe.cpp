@@ -54,12 +54,12 @@ std::optional<std::string> text_arg(const webshell::Args& args, std::string_view
     error = value.error();
     return std::nullopt;
   }
-  std::string_view text;
-  if (!*value || (*value)->get_string().get(text)) {
+  const auto text = *value ? (*value)->as_string() : std::nullopt;
+  if (!text) {
     error = std::string("no text in ") + std::string(key);
     return std::nullopt;
   }
-  return std::string(text);
+  return std::string(*text);
 }
 
 std::atomic<int> runs{0};
@@ -86,9 +86,9 @@ std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) 
   }
   if (command == "emit_ticks") {
     auto count = call.args.get("count");
-    std::int64_t n = 0;
-    if (!count || !*count || (*count)->get_int64().get(n))
-      return std::unexpected(std::string("count"));
+    const auto read = count && *count ? (*count)->as_int64() : std::nullopt;
+    if (!read) return std::unexpected(std::string("count"));
+    const std::int64_t n = *read;
     webshell::AppHandle app = call.app;
     std::thread emitter([app, n] {
       for (std::int64_t i = 0; i < n; ++i)
@@ -101,16 +101,20 @@ std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) 
     auto results = call.args.get("results");
     bool all = true;
     int count = 0;
-    simdjson::dom::array list;
-    if (!results || !*results || (*results)->get_array().get(list)) {
+    const auto list = results && *results ? (*results)->as_array() : std::nullopt;
+    if (!list) {
       std::printf("FAIL report without results\n");
       all = false;
     } else {
-      for (auto entry : list) {
-        bool ok = false;
-        std::string_view name, detail;
-        if (entry["ok"].get(ok) || entry["name"].get(name) || entry["detail"].get(detail))
-          ok = false;
+      for (const webshell::JsonValue entry : *list) {
+        const auto field = [&](std::string_view name) {
+          return entry.find(name).value_or(webshell::JsonValue());
+        };
+        const auto passed = field("ok").as_bool();
+        const auto named = field("name").as_string();
+        const auto said = field("detail").as_string();
+        const bool ok = passed && named && said && *passed;
+        const std::string_view name = named.value_or(""), detail = said.value_or("");
         std::printf("%s %.*s%s%.*s\n", ok ? "ok  " : "FAIL", static_cast<int>(name.size()),
                     name.data(), ok ? "" : ": ", ok ? 0 : static_cast<int>(detail.size()),
                     detail.data());

@@ -13,15 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#include <simdjson.h>
+#include "webshell/json_view.h"
 
 namespace webshell {
+
+struct JsonParser;  // a parser and the document it holds (core/args.cpp)
+
+// The spare bytes past a body's end that the JSON parser reads: a body read into a string
+// with at least this much spare capacity is parsed where it lies.
+inline constexpr std::size_t kJsonPadding = 64;
 
 class Args {
  public:
   // Parses a JSON body. Lone-surrogate escapes (\uD800 without its pair, a low surrogate
   // alone) are mended to U+FFFD before parsing, so such text is never rejected. The text is
-  // parsed where it lies when the string has simdjson::SIMDJSON_PADDING bytes of spare capacity
+  // parsed where it lies when the string has kJsonPadding bytes of spare capacity
   // (else it is copied once), and a large body is never held twice. Long strings at the top level
   // of the object, written as plain ASCII without escapes (such as Base64 text), are not copied
   // into the parsed document: the body is kept and long_string hands them out as they stand in it.
@@ -42,7 +48,7 @@ class Args {
   // Looks up one member of the argument object. nullopt: the key is absent (a JSON null is
   // handed out as the null element; callers that treat null as absent check for it). Error:
   // the body is raw bytes, is not valid JSON, or is not a JSON object (the text says which).
-  std::expected<std::optional<simdjson::dom::element>, std::string> get(std::string_view key) const;
+  std::expected<std::optional<JsonValue>, std::string> get(std::string_view key) const;
 
   // The text of member `key` when it is one of the long plain strings kept in the body (see
   // from_json_text), without a copy; nullopt for any other member, which get reads. (get also
@@ -70,8 +76,8 @@ class Args {
   struct KeptString {
     std::size_t member;
     std::string_view text;
-    std::unique_ptr<simdjson::dom::parser> parsed;
-    simdjson::dom::element root;
+    std::unique_ptr<JsonParser> parsed;
+    JsonValue root;
     bool whole = false;
   };
   std::string_view kept_text(const KeptString& kept) const {
@@ -80,8 +86,8 @@ class Args {
   void parse_document(std::string text);
   std::optional<std::size_t> kept_index(std::string_view key) const;
 
-  std::unique_ptr<simdjson::dom::parser> parser_;
-  simdjson::dom::element root_;
+  std::unique_ptr<JsonParser> parser_;
+  JsonValue root_;     // an object once parsed
   std::string error_;  // non-empty when the JSON body did not parse to an object
   std::string text_;   // the body, kept only while kept_ points into it
   mutable std::vector<KeptString> kept_;

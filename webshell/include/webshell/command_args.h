@@ -24,7 +24,7 @@ inline constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
 // The building blocks of the readers below, for commands with readers of their own: the
 // member (nullopt when absent or null; the body's own failure as an invalid argument), and the
 // invalid-argument failure for `key`.
-Read<std::optional<simdjson::dom::element>> member(const Invocation& call, std::string_view key);
+Read<std::optional<JsonValue>> member(const Invocation& call, std::string_view key);
 std::unexpected<std::string> invalid(const Invocation& call, std::string_view key,
                                      std::string_view reason);
 

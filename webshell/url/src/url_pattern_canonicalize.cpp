@@ -22,28 +22,28 @@ std::unexpected<std::string> invalid(std::string_view component, std::string_vie
 
 }  // namespace
 
-Canonical canonicalize_protocol(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   auto url = parse(std::string(value) + "://dummy.invalid/");
   if (!url) return invalid("protocol", value);
   return std::string(url->scheme());
 }
 
-Canonical canonicalize_username(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url();
   url.set_username(value);
   return std::string(url.username());
 }
 
-Canonical canonicalize_password(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url();
   url.set_password(value);
   return std::string(url.password());
 }
 
-Canonical canonicalize_hostname(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url();
   if (!parse_with_override(value, url, StateOverride::hostname)) {
@@ -52,7 +52,7 @@ Canonical canonicalize_hostname(std::string_view value) {
   return std::string(url.hostname());
 }
 
-Canonical canonicalize_ipv6_hostname(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   result.reserve(value.size());
   for (char c : value) {
@@ -63,7 +63,8 @@ Canonical canonicalize_ipv6_hostname(std::string_view value) {
   return result;
 }
 
-Canonical canonicalize_port(std::string_view value, std::optional<std::string_view> protocol) {
+std::expected<std::string, std::string> canonicalize_port(
+    std::string_view value, std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
   // Without a protocol the dummy URL has a non-special scheme, which has no default port.
   Url url = dummy_url("x-dummy://dummy.invalid/");
@@ -78,7 +79,7 @@ Canonical canonicalize_port(std::string_view value, std::optional<std::string_vi
   return std::string(url.port());
 }
 
-Canonical canonicalize_pathname(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   const bool leading_slash = value[0] == '/';
   std::string modified = leading_slash ? std::string() : std::string("/-");
@@ -90,7 +91,7 @@ Canonical canonicalize_pathname(std::string_view value) {
   return result;
 }
 
-Canonical canonicalize_opaque_pathname(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   // An opaque path keeps its text, percent-encoding C0 controls and code points above U+007E.
   std::string result;
@@ -112,7 +113,7 @@ Canonical canonicalize_opaque_pathname(std::string_view value) {
   return result;
 }
 
-Canonical canonicalize_search(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("https://dummy.invalid/?");
   if (!parse_with_override(value, url, StateOverride::query)) return invalid("search", value);
@@ -120,7 +121,7 @@ Canonical canonicalize_search(std::string_view value) {
   return std::string(search.empty() ? search : search.substr(1));
 }
 
-Canonical canonicalize_hash(std::string_view value) {
+std::expected<std::string, std::string> canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("https://dummy.invalid/#");
   if (!parse_with_override(value, url, StateOverride::fragment)) return invalid("hash", value);

@@ -10,18 +10,16 @@
 
 namespace webshell::url::pattern {
 
-using Canonical = std::expected<std::string, std::string>;
-
-Canonical canonicalize_protocol(std::string_view value);
-Canonical canonicalize_username(std::string_view value);
-Canonical canonicalize_password(std::string_view value);
-Canonical canonicalize_hostname(std::string_view value);
-Canonical canonicalize_ipv6_hostname(std::string_view value);
-Canonical canonicalize_port(std::string_view value,
-                            std::optional<std::string_view> protocol = std::nullopt);
-Canonical canonicalize_pathname(std::string_view value);
-Canonical canonicalize_opaque_pathname(std::string_view value);
-Canonical canonicalize_search(std::string_view value);
-Canonical canonicalize_hash(std::string_view value);
+std::expected<std::string, std::string> canonicalize_protocol(std::string_view value);
+std::expected<std::string, std::string> canonicalize_username(std::string_view value);
+std::expected<std::string, std::string> canonicalize_password(std::string_view value);
+std::expected<std::string, std::string> canonicalize_hostname(std::string_view value);
+std::expected<std::string, std::string> canonicalize_ipv6_hostname(std::string_view value);
+std::expected<std::string, std::string> canonicalize_port(
+    std::string_view value, std::optional<std::string_view> protocol = std::nullopt);
+std::expected<std::string, std::string> canonicalize_pathname(std::string_view value);
+std::expected<std::string, std::string> canonicalize_opaque_pathname(std::string_view value);
+std::expected<std::string, std::string> canonicalize_search(std::string_view value);
+std::expected<std::string, std::string> canonicalize_hash(std::string_view value);
 
 }  // namespace webshell::url::pattern

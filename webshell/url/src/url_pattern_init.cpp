@@ -60,7 +60,8 @@ std::expected<URLPatternInit, std::string> process_init(const URLPatternInit& in
     }
   }
   const bool canonical = type == InitType::url;
-  auto take = [&](std::optional<std::string>& slot, Canonical value) -> bool {
+  auto take = [&](std::optional<std::string>& slot,
+                  std::expected<std::string, std::string> value) -> bool {
     if (!value) return false;
     slot = std::move(*value);
     return true;
