@@ -255,8 +255,8 @@ using HostResult = std::expected<std::string, const char*>;
 HostResult parse_host(std::string_view input, bool is_opaque);
 
 // The host parser for a special URL's host whose bytes are known (the OR of their byte classes
-// is `classes`) to hold no "%", no non-ASCII byte and no ":", "[" or "]"; writes the host to
-// `out`. The common case of a plain domain costs one copy.
+// is `classes`) to hold no "%", no non-ASCII byte and no ":", "[" or "]"; appends the host to
+// `out` (on failure, perhaps part of it). The common case of a plain domain costs one copy.
 const char* parse_plain_special_host(std::string_view input, std::uint16_t classes,
                                      std::string& out);
 
