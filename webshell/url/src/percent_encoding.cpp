@@ -189,6 +189,48 @@ std::uint64_t load_word(const char* at) {
 
 }  // namespace
 
+std::size_t count_space_or_non_ascii(std::string_view s) {
+#if defined(__SSE2__)
+  if (s.size() < 16) return 0;  // short: not counted (its string grows if need be)
+  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+  const auto hits = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    return _mm_cmplt_epi8(v, below_bang);  // 0xFF where counted
+  };
+  // Per-byte counts (each lane at most 255 blocks), summed with SAD every 255 blocks.
+  std::size_t count = 0;
+  __m128i lanes = _mm_setzero_si128();
+  const auto flush = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    lanes = _mm_setzero_si128();
+  };
+  std::size_t i = 0;
+  unsigned blocks = 0;
+  for (; i + 16 <= s.size(); i += 16) {
+    lanes = _mm_sub_epi8(lanes, hits(i));
+    if (++blocks == 255) {
+      flush();
+      blocks = 0;
+    }
+  }
+  if (i < s.size()) {
+    // The last bytes, in a block that overlaps the previous one: only its new bytes count.
+    alignas(16) static constexpr unsigned char kFresh[32] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const __m128i fresh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFresh + (s.size() - i)));
+    lanes = _mm_add_epi8(lanes, _mm_and_si128(hits(s.size() - 16), fresh));
+  }
+  flush();
+  return count;
+#else
+  return s.size();
+#endif
+}
+
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
   std::size_t i = 0;
   unsigned tabs = 0;

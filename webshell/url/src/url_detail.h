@@ -88,9 +88,10 @@ struct RecordView {
   bool opaque_path_ = false;
   std::string_view path_;
   std::optional<std::string_view> query_;
+  std::size_t size = 0;  // of the whole href
 };
 
-enum class CommonShape { parsed, path_left, authority_left, other };
+enum class CommonShape { parsed, failed, path_left, authority_left, other };
 
 // What UrlAccess::parse_common read before the part it leaves to the state machine (views into
 // its input).
@@ -101,6 +102,7 @@ struct CommonPrefix {
   bool host_has_upper = false;
   std::optional<std::uint16_t> port;
   std::size_t path_from = 0;  // after the path's first "/"
+  const char* error = nullptr;  // failed: why
 };
 
 // Between a Url and its record.
@@ -117,6 +119,8 @@ struct UrlAccess {
   // path_left with what was read in `left`, for the state machine's path state; where the
   // scheme and slashes are of this shape but the authority is not, authority_left with the
   // scheme and where the authority starts, for its authority state; other shapes answer other.
+  // A host that the state machine would refuse for certain (an ASCII host with a forbidden
+  // domain code point, a number that is no IPv4 address) answers failed, with why in `left`.
   static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
                                   CommonPrefix& left);
 };
@@ -198,6 +202,11 @@ inline std::size_t find_first_of5(std::string_view s, char a, char b, char c, ch
 // it is in the path percent-encode set.
 std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_query,
                               bool& needs_encoding);
+
+// How many bytes of `s` are at most 0x20 or above 0x7F: those that every percent-encode set
+// holds but for the space, so what a part written from `s` may grow by, two bytes each. A short
+// `s` (under 16 bytes) answers 0, and without SSE2 every `s` answers its size.
+std::size_t count_space_or_non_ascii(std::string_view s);
 
 // Whether `s` holds a tab, LF or CR (`tab_or_newline`) or a byte above 0x7F (`non_ascii`).
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii);

@@ -216,7 +216,8 @@ struct RecordOut {
   }
   bool has_host() const { return r.host_.has_value(); }
   std::string_view host() const { return *r.host_; }
-  std::string& begin_host() { return r.host_.emplace(); }
+  std::string& begin_host(std::size_t /*size*/) { return r.host_.emplace(); }
+  void plan_more(std::size_t /*size*/) {}
   void end_host() {}
   void set_host(std::string_view host) { r.host_ = std::optional<std::string_view>(host); }
   void set_host(std::optional<std::string_view> host) { r.host_ = host; }
@@ -254,6 +255,18 @@ struct UrlWriter {
 
   explicit UrlWriter(Url& into) : url(into), s(into.href_) {}
 
+  // The string's room, taken once the parse is likely to succeed (from its host or its path
+  // on): a failed parse then allocates nothing for its short scheme and authority.
+  std::size_t planned = 0;
+  void take_room() {
+    if (s.capacity() < planned) s.reserve(planned);
+  }
+  // The room, where `size` more bytes would not fit in the string as it is.
+  void room_for(std::size_t size) {
+    if (s.size() + size > s.capacity()) take_room();
+  }
+  void plan_more(std::size_t size) { planned += size; }
+
   std::string_view scheme() const { return std::string_view(s.data(), url.scheme_end_); }
   void set_scheme(std::string_view scheme) {
     s.assign(scheme);
@@ -271,6 +284,7 @@ struct UrlWriter {
   }
   void set_userinfo(std::string_view username, std::optional<std::string_view> password) {
     begin_authority();
+    room_for(username.size() + (password ? password->size() : 0) + 2);
     append_percent_encoded(s, username, kUserinfoSet);
     url.username_end_ = url.password_start_ = url.password_end_ = s.size();
     if (password) {
@@ -306,8 +320,10 @@ struct UrlWriter {
   }
   bool has_host() const { return url.has_host_; }
   std::string_view host() const { return url.hostname(); }
-  std::string& begin_host() {
+  // The string to append a host of about `size` bytes to.
+  std::string& begin_host(std::size_t size) {
     begin_authority();
+    room_for(size);
     return s;
   }
   void end_host() {
@@ -315,7 +331,7 @@ struct UrlWriter {
     url.has_host_ = true;
   }
   void set_host(std::string_view host) {
-    begin_host() += host;
+    begin_host(host.size()) += host;
     end_host();
   }
   void set_host(std::optional<std::string_view> host) {
@@ -333,6 +349,7 @@ struct UrlWriter {
   }
   // Room for the rest of the input (a path, a query and a fragment grow only by encoding).
   void reserve_path(std::size_t /*path_length*/, std::size_t rest) {
+    take_room();
     if (s.capacity() < s.size() + rest + 1) s.reserve(s.size() + rest + 1);
   }
   std::string_view path() const {
@@ -342,14 +359,17 @@ struct UrlWriter {
   std::string& path_sink() { return s; }
   void truncate_path(std::size_t length) { s.resize(url.path_start_ + length); }
   void set_path(std::string_view path) {
+    take_room();
     s.resize(url.path_start_);
     s += path;
   }
   void set_opaque_path() {
     url.opaque_path_ = true;
+    take_room();
     s.resize(url.path_start_);
   }
   void start_query() {
+    take_room();
     drop_query();
     url.path_end_ = s.size();
     s += '?';
@@ -368,6 +388,7 @@ struct UrlWriter {
   }
   std::string& query_sink() { return s; }
   void start_fragment() {
+    take_room();
     if (!url.has_query_) url.path_end_ = url.query_start_ = s.size();
     s += '#';
     url.fragment_start_ = s.size();
@@ -594,6 +615,7 @@ struct Parser {
           if (base == nullptr || (base->opaque_path_ && c != '#')) {
             return fail("missing scheme");
           } else if (base->opaque_path_ && c == '#') {
+            out.plan_more(base->size);
             out.set_scheme(base->scheme_);
             special = is_special_scheme(out.scheme());
             out.set_opaque_path();
@@ -629,7 +651,9 @@ struct Parser {
           break;
 
         case State::relative:
-          out.set_scheme(base->scheme_);
+          out.plan_more(base->size);
+          // From the scheme state the scheme is the base's already.
+          if (out.scheme().empty()) out.set_scheme(base->scheme_);
           special = is_special_scheme(out.scheme());
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
@@ -686,7 +710,7 @@ struct Parser {
                   0) {
             if (q == p) return fail("missing host");
             const char* host_error =
-                detail::parse_plain_special_host(slice(p, q), classes, out.begin_host());
+                detail::parse_plain_special_host(slice(p, q), classes, out.begin_host(static_cast<std::size_t>(q - p)));
             if (host_error != nullptr) return fail(host_error);
             out.end_host();
             // The path start state of a special URL, in one step.
@@ -784,11 +808,12 @@ struct Parser {
 
         case State::file:
           // The host is written once it is known: "" unless a base or the input gives one.
-          out.set_scheme("file");
+          if (!is_file(out.scheme())) out.set_scheme("file");
           special = true;
           if (c == '/' || c == '\\') {
             state = State::file_slash;
           } else if (base != nullptr && is_file(base->scheme_)) {
+            out.plan_more(base->size);
             out.set_host(base->host_);
             out.set_path(base->path_);
             out.set_query(base->query_);
@@ -816,6 +841,7 @@ struct Parser {
             if (base == nullptr || !is_file(base->scheme_)) {
               out.set_host(std::string_view());
             } else {
+              out.plan_more(base->size);
               out.set_host(base->host_);
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p))) &&
                   !base->opaque_path_) {
@@ -1031,8 +1057,10 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   }
   if (host.empty()) return authority_left();
   const std::uint16_t classes = byte_classes(host);
-  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
-    return authority_left();
+  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii)) != 0) return authority_left();
+  if ((classes & kForbiddenDomain) != 0) {
+    left.error = "invalid host";
+    return CommonShape::failed;
   }
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
@@ -1058,7 +1086,10 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   if (ends_in_a_number(host)) {
     if (path_end == static_cast<std::size_t>(-1)) return authority_left();
     auto parsed = parse_ipv4(host);
-    if (!parsed) return authority_left();
+    if (!parsed) {
+      left.error = parsed.error();
+      return CommonShape::failed;
+    }
     address = std::move(*parsed);
     host = address;
     lower = false;
@@ -1198,7 +1229,15 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
           ? detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left)
           : detail::CommonShape::other;
   if (shape == detail::CommonShape::parsed) return result;
+  if (shape == detail::CommonShape::failed) {
+    result = std::unexpected(ParseError{left.error});
+    return result;
+  }
   detail::UrlWriter out(*result);
+  // What a parse writes: the input, "//" and a path's "/" that it may lack, a port's ":",
+  // and two more bytes for each that it may percent-encode; what it takes from a base is
+  // added where it does.
+  out.planned = prepared.size() + 4 + 2 * detail::count_space_or_non_ascii(prepared);
   const char* error = nullptr;
   if (shape == detail::CommonShape::authority_left) {
     out.set_scheme(left.scheme);
@@ -1206,7 +1245,7 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
                      static_cast<std::ptrdiff_t>(left.authority_from));
   } else if (shape == detail::CommonShape::path_left) {
     out.set_scheme(left.scheme);
-    std::string& host = out.begin_host();
+    std::string& host = out.begin_host(left.host.size());
     const std::size_t from = host.size();
     host += left.host;
     if (left.host_has_upper) {

@@ -35,6 +35,7 @@ RecordView UrlAccess::view(const Url& url) {
   v.opaque_path_ = url.opaque_path_;
   v.path_ = url.pathname();
   if (url.has_query_) v.query_ = url.view(url.query_start_, url.query_end());
+  v.size = url.href_.size();
   return v;
 }
 
