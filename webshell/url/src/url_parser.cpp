@@ -269,9 +269,14 @@ struct UrlWriter {
 
   std::string_view scheme() const { return std::string_view(s.data(), url.scheme_end_); }
   void set_scheme(std::string_view scheme) {
-    s.assign(scheme);
-    url.scheme_end_ = s.size();
-    s += ':';
+    // Written in place: the string holds at most an earlier scheme, and short ones fit in it.
+    const std::size_t n = scheme.size();
+    s.resize_and_overwrite(n + 1, [&](char* buffer, std::size_t) {
+      std::memcpy(buffer, scheme.data(), n);
+      buffer[n] = ':';
+      return n + 1;
+    });
+    url.scheme_end_ = n;
     mark_no_authority();
   }
   bool has_credentials() const { return url.has_credentials(); }
@@ -302,6 +307,7 @@ struct UrlWriter {
   }
   void take_authority(const RecordView& base) {
     if (!base.host_) return;
+    take_room();
     begin_authority();
     if (!base.username_.empty() || !base.password_.empty()) {
       s += base.username_;
@@ -521,6 +527,26 @@ struct Parser {
 
   // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
   bool take_host(std::string_view buffer) {
+    // Without an override the common hosts are written in place: an opaque host, or a
+    // special one without "%" or non-ASCII bytes (not an IPv6 address). A state override
+    // must leave the host as it was on failure, so it takes the general way.
+    if (!overriding() && !buffer.empty() && buffer.front() != '[') {
+      const std::uint16_t classes = detail::byte_classes(buffer);
+      if (!special) {
+        if ((classes & detail::kForbiddenHost) != 0) return fail("invalid host");
+        detail::append_percent_encoded(out.begin_host(buffer.size()), buffer,
+                                       detail::kC0ControlSet);
+        out.end_host();
+        return true;
+      }
+      if ((classes & (detail::kPercentSign | detail::kNonAscii)) == 0) {
+        const char* host_error =
+            detail::parse_plain_special_host(buffer, classes, out.begin_host(buffer.size()));
+        if (host_error != nullptr) return fail(host_error);
+        out.end_host();
+        return true;
+      }
+    }
     auto host = detail::parse_host(buffer, !special);
     if (!host) return fail(host.error());
     out.set_host(std::string_view(*host));
