@@ -208,6 +208,10 @@ std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_que
 // `s` (under 16 bytes) answers 0, and without SSE2 every `s` answers its size.
 std::size_t count_space_or_non_ascii(std::string_view s);
 
+// Whether `s` is well-formed UTF-8 (as text::is_valid_utf8 answers), skipping runs of ASCII
+// a block at a time: the check for an input that holds bytes above 0x7F.
+bool is_valid_utf8(std::string_view s);
+
 // Whether `s` holds a tab, LF or CR (`tab_or_newline`) or a byte above 0x7F (`non_ascii`).
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii);
 

@@ -116,7 +116,7 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
 // prepare_input for an input that holds a tab or newline or a byte above 0x7F.
 [[gnu::noinline]] std::string_view prepare_unusual_input(std::string_view input, bool has_tab,
                                                          bool has_high, std::string& storage) {
-  if (!has_tab && text::is_valid_utf8(input)) return input;
+  if (!has_tab && detail::is_valid_utf8(input)) return input;
   std::string stripped;
   if (has_tab) {
     stripped.reserve(input.size());
@@ -125,7 +125,7 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
     }
     input = stripped;
   }
-  if (has_high && !text::is_valid_utf8(input)) {
+  if (has_high && !detail::is_valid_utf8(input)) {
     storage.reserve(input.size() + 8);
     text::append_repaired_utf8(storage, input);
   } else {
