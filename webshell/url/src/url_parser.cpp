@@ -218,6 +218,7 @@ struct RecordOut {
   std::string_view host() const { return *r.host_; }
   std::string& begin_host(std::size_t /*size*/) { return r.host_.emplace(); }
   void plan_more(std::size_t /*size*/) {}
+  void reserve_rest(std::size_t /*rest*/) {}
   void end_host() {}
   void set_host(std::string_view host) { r.host_ = std::optional<std::string_view>(host); }
   void set_host(std::optional<std::string_view> host) { r.host_ = host; }
@@ -255,17 +256,16 @@ struct UrlWriter {
 
   explicit UrlWriter(Url& into) : url(into), s(into.href_) {}
 
-  // The string's room, taken once the parse is likely to succeed (from its host or its path
-  // on): a failed parse then allocates nothing for its short scheme and authority.
+  // What the whole serialisation may take. The string is given that room at once, but only
+  // when the next `size` bytes would not fit in it as it is: a short URL stays in the
+  // string's own small buffer, and a parse that fails early allocates nothing.
   std::size_t planned = 0;
-  void take_room() {
-    if (s.capacity() < planned) s.reserve(planned);
-  }
-  // The room, where `size` more bytes would not fit in the string as it is.
   void room_for(std::size_t size) {
-    if (s.size() + size > s.capacity()) take_room();
+    if (s.size() + size > s.capacity()) s.reserve(std::max(planned, s.size() + size));
   }
   void plan_more(std::size_t size) { planned += size; }
+  // Room for the `rest` of the input, about to be written.
+  void reserve_rest(std::size_t rest) { room_for(rest); }
 
   std::string_view scheme() const { return std::string_view(s.data(), url.scheme_end_); }
   void set_scheme(std::string_view scheme) {
@@ -307,7 +307,7 @@ struct UrlWriter {
   }
   void take_authority(const RecordView& base) {
     if (!base.host_) return;
-    take_room();
+    room_for(base.username_.size() + base.password_.size() + base.host_->size() + 12);
     begin_authority();
     if (!base.username_.empty() || !base.password_.empty()) {
       s += base.username_;
@@ -354,10 +354,7 @@ struct UrlWriter {
     url.path_start_ = s.size();
   }
   // Room for the rest of the input (a path, a query and a fragment grow only by encoding).
-  void reserve_path(std::size_t /*path_length*/, std::size_t rest) {
-    take_room();
-    if (s.capacity() < s.size() + rest + 1) s.reserve(s.size() + rest + 1);
-  }
+  void reserve_path(std::size_t /*path_length*/, std::size_t rest) { room_for(rest + 1); }
   std::string_view path() const {
     const std::size_t end = url.has_query_ || url.has_fragment_ ? url.path_end_ : s.size();
     return std::string_view(s).substr(url.path_start_, end - url.path_start_);
@@ -365,18 +362,17 @@ struct UrlWriter {
   std::string& path_sink() { return s; }
   void truncate_path(std::size_t length) { s.resize(url.path_start_ + length); }
   void set_path(std::string_view path) {
-    take_room();
     s.resize(url.path_start_);
+    room_for(path.size());
     s += path;
   }
   void set_opaque_path() {
     url.opaque_path_ = true;
-    take_room();
     s.resize(url.path_start_);
   }
   void start_query() {
-    take_room();
     drop_query();
+    room_for(1);
     url.path_end_ = s.size();
     s += '?';
     url.query_start_ = s.size();
@@ -385,6 +381,7 @@ struct UrlWriter {
   void set_query(std::optional<std::string_view> query) {
     if (!query) return;
     start_query();
+    room_for(query->size());
     s += *query;
   }
   void drop_query() {
@@ -394,7 +391,7 @@ struct UrlWriter {
   }
   std::string& query_sink() { return s; }
   void start_fragment() {
-    take_room();
+    room_for(1);
     if (!url.has_query_) url.path_end_ = url.query_start_ = s.size();
     s += '#';
     url.fragment_start_ = s.size();
@@ -928,6 +925,7 @@ struct Parser {
           break;
 
         case State::path: {
+          out.reserve_rest(static_cast<std::size_t>(n - p) + 1);
           if (special && !overriding() && !is_file(out.scheme())) {
             const std::ptrdiff_t end = plain_path_end(p);
             if (end >= 0) {
@@ -986,6 +984,7 @@ struct Parser {
           }
           // A space right before the query or fragment is encoded so that it survives.
           const std::string_view run = slice(p, q);
+          out.reserve_rest(run.size() + 2);
           if (!run.empty() && run.back() == ' ' && q < n) {
             detail::append_percent_encoded(out.path_sink(), run.substr(0, run.size() - 1),
                                            detail::kC0ControlSet);
@@ -1006,6 +1005,7 @@ struct Parser {
             const void* hash = std::memchr(in.data() + p, '#', static_cast<std::size_t>(n - p));
             q = hash == nullptr ? n : static_cast<const char*>(hash) - in.data();
           }
+          out.reserve_rest(static_cast<std::size_t>(q - p));
           detail::append_percent_encoded(out.query_sink(), slice(p, q),
                                          special ? detail::kSpecialQuerySet : detail::kQuerySet);
           p = q;
@@ -1014,6 +1014,7 @@ struct Parser {
         }
 
         case State::fragment:
+          out.reserve_rest(static_cast<std::size_t>(n - p));
           detail::append_percent_encoded(out.fragment_sink(), in.substr(static_cast<std::size_t>(p)),
                                          detail::kFragmentSet);
           p = n;
