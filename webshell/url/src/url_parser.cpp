@@ -135,8 +135,10 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
 }
 
 // The input as the state machine reads it: trimmed (without a url), tab and newline removed,
-// invalid UTF-8 repaired. Only copies when something has to change.
-std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
+// invalid UTF-8 repaired. Only copies when something has to change. `non_ascii`, where given,
+// tells whether the input held a byte above 0x7F.
+std::string_view prepare_input(std::string_view input, bool trim, std::string& storage,
+                               bool* non_ascii = nullptr) {
   if (trim) {
     while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
       input.remove_prefix(1);
@@ -148,6 +150,7 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
   bool has_tab = false;
   bool has_high = false;
   detail::scan_input(input, has_tab, has_high);
+  if (non_ascii != nullptr) *non_ascii = has_high;
   if (!has_tab && !has_high) return input;
   return prepare_unusual_input(input, has_tab, has_high, storage);
 }
@@ -269,10 +272,11 @@ struct UrlWriter {
 
   std::string_view scheme() const { return std::string_view(s.data(), url.scheme_end_); }
   void set_scheme(std::string_view scheme) {
-    // Written in place: the string holds at most an earlier scheme, and short ones fit in it.
+    // Written in place: the string holds at most an earlier scheme, and short ones fit in its
+    // small buffer.
     const std::size_t n = scheme.size();
     s.resize_and_overwrite(n + 1, [&](char* buffer, std::size_t) {
-      std::memcpy(buffer, scheme.data(), n);
+      for (std::size_t i = 0; i < n; ++i) buffer[i] = scheme[i];
       buffer[n] = ':';
       return n + 1;
     });
@@ -930,8 +934,12 @@ struct Parser {
             const std::ptrdiff_t end = plain_path_end(p);
             if (end >= 0) {
               std::string& path = out.path_sink();
-              path += '/';
-              path.append(in.data() + p, static_cast<std::size_t>(end - p));
+              if (p > 0 && in[static_cast<std::size_t>(p) - 1] == '/') {
+                path.append(in.data() + p - 1, static_cast<std::size_t>(end - p) + 1);
+              } else {
+                path += '/';
+                path.append(in.data() + p, static_cast<std::size_t>(end - p));
+              }
               p = end;
               enter_query_or_fragment(at(end), state);
               break;
@@ -954,13 +962,20 @@ struct Parser {
             } else {
               const bool first = out.path().empty();
               std::string& path = out.path_sink();
-              path += '/';
               if (first && is_file(out.scheme()) && is_windows_drive_letter(buffer)) {
+                path += '/';
                 path += buffer[0];
                 path += ':';
               } else if (!needs_encoding) {
-                path += buffer;
+                // With the "/" before it where the input has one, in one append.
+                if (p > 0 && in[static_cast<std::size_t>(p) - 1] == '/') {
+                  path.append(in.data() + p - 1, buffer.size() + 1);
+                } else {
+                  path += '/';
+                  path += buffer;
+                }
               } else {
+                path += '/';
                 detail::append_percent_encoded(path, buffer, detail::kPathSet);
               }
             }
@@ -1244,7 +1259,8 @@ const char* run_into(std::string_view input, const detail::RecordView* base, boo
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string storage;
-  const std::string_view prepared = prepare_input(input, true, storage);
+  bool non_ascii = false;
+  const std::string_view prepared = prepare_input(input, true, storage, &non_ascii);
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
   detail::CommonPrefix left;
@@ -1262,9 +1278,11 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   }
   detail::UrlWriter out(*result);
   // What a parse writes: the input, "//" and a path's "/" that it may lack, a port's ":",
-  // and two more bytes for each that it may percent-encode; what it takes from a base is
-  // added where it does.
-  out.planned = prepared.size() + 4 + 2 * detail::count_space_or_non_ascii(prepared);
+  // and two more bytes for each that it may percent-encode (counted where the input is not
+  // ASCII: encoded ASCII is rare enough to leave to the string's growth); what it takes from
+  // a base is added where it does.
+  out.planned = prepared.size() + 4 +
+                (non_ascii ? 2 * detail::count_space_or_non_ascii(prepared) : 0);
   const char* error = nullptr;
   if (shape == detail::CommonShape::authority_left) {
     out.set_scheme(left.scheme);
