@@ -81,7 +81,8 @@ void check_record_side(std::string_view input, const Url* base,
 }
 
 // An input that starts with a lower-case scheme may take the parser's shortcuts; the same input
-// with the scheme in upper case takes the state machine from its start. Both must agree.
+// with the scheme in upper case takes the state machine from its start. Both must agree, on why
+// they fail too.
 void check_shortcuts(std::string_view input, const Url* base) {
   std::size_t letters = 0;
   while (letters < input.size() && input[letters] >= 'a' && input[letters] <= 'z') ++letters;
@@ -90,7 +91,8 @@ void check_shortcuts(std::string_view input, const Url* base) {
   for (std::size_t i = 0; i < letters; ++i) upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
   const auto fast = parse(input, base);
   const auto full = parse(upper, base);
-  if (fast.has_value() != full.has_value() || (fast && full && (*fast != *full))) {
+  if (fast.has_value() != full.has_value() || (fast && full && (*fast != *full)) ||
+      (!fast && !full && fast.error().message != full.error().message)) {
     std::fprintf(stderr, "\"%.*s\" parses apart from its upper-case spelling (%s, %s)\n",
                  static_cast<int>(input.size()), input.data(),
                  fast ? fast->href().c_str() : fast.error().message.c_str(),

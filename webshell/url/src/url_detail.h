@@ -119,8 +119,9 @@ struct UrlAccess {
   // path_left with what was read in `left`, for the state machine's path state; where the
   // scheme and slashes are of this shape but the authority is not, authority_left with the
   // scheme and where the authority starts, for its authority state; other shapes answer other.
-  // A host that the state machine would refuse for certain (an ASCII host with a forbidden
-  // domain code point, a number that is no IPv4 address) answers failed, with why in `left`.
+  // An authority that the state machine would refuse for certain (no host, an ASCII host with
+  // a forbidden domain code point, a number that is no IPv4 address, a port that is not a
+  // number up to 65535 after a host that is not a number) answers failed, with why in `left`.
   static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
                                   CommonPrefix& left);
 };

@@ -1092,25 +1092,33 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   }
   std::string_view host = rest.substr(0, authority);
   std::string_view port_text;
+  bool colon_seen = false;
   if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
     port_text = host.substr(colon + 1);
     host = host.substr(0, colon);
-    if (port_text.empty()) return authority_left();
+    colon_seen = true;
   }
-  if (host.empty()) return authority_left();
+  const auto failed = [&left](const char* why) {
+    left.error = why;
+    return CommonShape::failed;
+  };
+  // What the state machine refuses for certain: no host, a host of ASCII with a forbidden
+  // domain code point, then (after a host that is no number) a port that is not one.
+  if (host.empty()) return failed("missing host");
+  if (colon_seen && port_text.empty()) return authority_left();
   const std::uint16_t classes = byte_classes(host);
   if ((classes & (kColonOrBracket | kPercentSign | kNonAscii)) != 0) return authority_left();
-  if ((classes & kForbiddenDomain) != 0) {
-    left.error = "invalid host";
-    return CommonShape::failed;
-  }
+  if ((classes & kForbiddenDomain) != 0) return failed("invalid host");
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
+    const auto bad_port = [&] {
+      return ends_in_a_number(host) ? authority_left() : failed("invalid port");
+    };
     std::uint32_t value = 0;
     for (const char c : port_text) {
-      if (!is_ascii_digit(static_cast<unsigned char>(c))) return authority_left();
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return bad_port();
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return authority_left();
+      if (value > 65535) return bad_port();
     }
     if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
   }
@@ -1128,10 +1136,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   if (ends_in_a_number(host)) {
     if (path_end == static_cast<std::size_t>(-1)) return authority_left();
     auto parsed = parse_ipv4(host);
-    if (!parsed) {
-      left.error = parsed.error();
-      return CommonShape::failed;
-    }
+    if (!parsed) return failed(parsed.error());
     address = std::move(*parsed);
     host = address;
     lower = false;
