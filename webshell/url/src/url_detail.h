@@ -58,8 +58,9 @@ struct OptionalText {
   }
 };
 
-// The URL record as the parser builds it, one string a component. Url keeps the serialisation
-// made from it.
+// The URL record, one string a component, as the parser builds it for the setters (a state
+// override rewrites one part) and for can_parse; UrlAccess::assign serialises it into a Url. A
+// parse without override writes into the Url's string itself.
 struct Record {
   std::string scheme_;
   std::string username_;
