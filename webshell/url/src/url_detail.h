@@ -90,6 +90,7 @@ struct RecordView {
   std::string_view path_;
   std::optional<std::string_view> query_;
   std::size_t size = 0;  // of the whole href
+  const Url* url = nullptr;
 };
 
 enum class CommonShape { parsed, failed, path_left, authority_left, other };

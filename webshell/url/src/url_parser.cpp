@@ -217,6 +217,13 @@ struct RecordOut {
     r.host_ = base.host_;
     r.port_ = base.port_;
   }
+  // The base's scheme, authority, path and query (what a reference without its own takes).
+  void take_base(const RecordView& base) {
+    set_scheme(base.scheme_);
+    take_authority(base);
+    set_path(base.path_);
+    set_query(base.query_);
+  }
   bool has_host() const { return r.host_.has_value(); }
   std::string_view host() const { return *r.host_; }
   std::string& begin_host(std::size_t /*size*/) { return r.host_.emplace(); }
@@ -327,6 +334,38 @@ struct UrlWriter {
     }
     set_host(*base.host_);
     set_port(base.port_);
+  }
+  // The base's scheme, authority, path and query (what a reference without its own takes):
+  // the front of its string copied in one piece, with its offsets. A base whose path needed
+  // "/." before it (no host, a path that starts with "//") is taken part by part, so that the
+  // "/." is decided again for the path this URL ends with.
+  void take_base(const RecordView& base) {
+    const Url& from = *base.url;
+    if (!from.has_host_ && from.path_end_ - from.path_start_ > 1 &&
+        from.href_[from.path_start_] == '/' && from.href_[from.path_start_ + 1] == '/') {
+      set_scheme(base.scheme_);
+      take_authority(base);
+      set_path(base.path_);
+      set_query(base.query_);
+      return;
+    }
+    const std::size_t end = from.query_end();
+    if (s.capacity() < end) s.reserve(std::max(planned, end));
+    s.assign(from.href_.data(), end);
+    url.scheme_end_ = from.scheme_end_;
+    url.username_start_ = from.username_start_;
+    url.username_end_ = from.username_end_;
+    url.password_start_ = from.password_start_;
+    url.password_end_ = from.password_end_;
+    url.host_start_ = from.host_start_;
+    url.host_end_ = from.host_end_;
+    url.path_start_ = from.path_start_;
+    url.path_end_ = from.path_end_;
+    url.query_start_ = from.query_start_;
+    url.port_ = from.port_;
+    url.has_host_ = from.has_host_;
+    url.has_query_ = from.has_query_;
+    slashes = from.has_host_;
   }
   bool has_host() const { return url.has_host_; }
   std::string_view host() const { return url.hostname(); }
@@ -685,9 +724,7 @@ struct Parser {
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
           } else {
-            take_base_authority();
-            out.set_path(base->path_);
-            out.set_query(base->query_);
+            out.take_base(*base);
             if (!enter_query_or_fragment(c, state) && c != kEof) {
               out.drop_query();
               shorten_path();
@@ -841,9 +878,7 @@ struct Parser {
             state = State::file_slash;
           } else if (base != nullptr && is_file(base->scheme_)) {
             out.plan_more(base->size);
-            out.set_host(base->host_);
-            out.set_path(base->path_);
-            out.set_query(base->query_);
+            out.take_base(*base);
             if (!enter_query_or_fragment(c, state) && c != kEof) {
               out.drop_query();
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {

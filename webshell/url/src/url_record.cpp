@@ -36,6 +36,7 @@ RecordView UrlAccess::view(const Url& url) {
   v.path_ = url.pathname();
   if (url.has_query_) v.query_ = url.view(url.query_start_, url.query_end());
   v.size = url.href_.size();
+  v.url = &url;
   return v;
 }
 
