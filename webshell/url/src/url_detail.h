@@ -79,18 +79,26 @@ struct Record {
   bool is_special() const { return is_special_scheme(scheme_); }
 };
 
-// A Url's components as views, for reading a base URL.
+// A Url's components as views, for reading a base URL: each read from the Url when asked, so
+// that a parse pays only for what it takes from its base.
 struct RecordView {
-  std::string_view scheme_;
-  std::string_view username_;
-  std::string_view password_;
-  std::optional<std::string_view> host_;
-  std::optional<std::uint16_t> port_;
-  bool opaque_path_ = false;
-  std::string_view path_;
-  std::optional<std::string_view> query_;
-  std::size_t size = 0;  // of the whole href
-  const Url* url = nullptr;
+  const Url& url;
+
+  std::string_view scheme() const { return url.scheme(); }
+  std::string_view username() const { return url.username(); }
+  std::string_view password() const { return url.password(); }
+  std::optional<std::string_view> host() const {
+    return url.has_host() ? std::optional<std::string_view>(url.hostname()) : std::nullopt;
+  }
+  std::optional<std::uint16_t> port() const { return url.port_number(); }
+  bool opaque_path() const { return url.has_opaque_path(); }
+  std::string_view path() const { return url.pathname(); }
+  std::optional<std::string_view> query() const {
+    if (!url.has_search()) return std::nullopt;
+    const std::string_view search = url.search();  // "" for an empty query
+    return search.empty() ? search : search.substr(1);
+  }
+  std::size_t size() const { return url.href().size(); }
 };
 
 enum class CommonShape { parsed, failed, path_left, authority_left, other };
@@ -109,7 +117,6 @@ struct CommonPrefix {
 
 // Between a Url and its record.
 struct UrlAccess {
-  static RecordView view(const Url& url);
   static void to_record(const Url& url, Record& out);
   // Writes the serialisation of `record` into `url` (one allocation at most).
   static void assign(Url& url, const Record& record);

@@ -212,17 +212,17 @@ struct RecordOut {
     if (password) append_percent_encoded(r.password_, *password, kUserinfoSet);
   }
   void take_authority(const RecordView& base) {
-    r.username_ = base.username_;
-    r.password_ = base.password_;
-    r.host_ = base.host_;
-    r.port_ = base.port_;
+    r.username_ = base.username();
+    r.password_ = base.password();
+    r.host_ = base.host();
+    r.port_ = base.port();
   }
   // The base's scheme, authority, path and query (what a reference without its own takes).
   void take_base(const RecordView& base) {
-    set_scheme(base.scheme_);
+    set_scheme(base.scheme());
     take_authority(base);
-    set_path(base.path_);
-    set_query(base.query_);
+    set_path(base.path());
+    set_query(base.query());
   }
   bool has_host() const { return r.host_.has_value(); }
   std::string_view host() const { return *r.host_; }
@@ -317,36 +317,36 @@ struct UrlWriter {
     url.host_start_ = s.size();
   }
   void take_authority(const RecordView& base) {
-    if (!base.host_) return;
-    room_for(base.username_.size() + base.password_.size() + base.host_->size() + 12);
+    if (!base.host()) return;
+    room_for(base.username().size() + base.password().size() + base.host()->size() + 12);
     begin_authority();
-    if (!base.username_.empty() || !base.password_.empty()) {
-      s += base.username_;
+    if (!base.username().empty() || !base.password().empty()) {
+      s += base.username();
       url.username_end_ = url.password_start_ = url.password_end_ = s.size();
-      if (!base.password_.empty()) {
+      if (!base.password().empty()) {
         s += ':';
         url.password_start_ = s.size();
-        s += base.password_;
+        s += base.password();
         url.password_end_ = s.size();
       }
       s += '@';
       url.host_start_ = s.size();
     }
-    set_host(*base.host_);
-    set_port(base.port_);
+    set_host(*base.host());
+    set_port(base.port());
   }
   // The base's scheme, authority, path and query (what a reference without its own takes):
   // the front of its string copied in one piece, with its offsets. A base whose path needed
   // "/." before it (no host, a path that starts with "//") is taken part by part, so that the
   // "/." is decided again for the path this URL ends with.
   void take_base(const RecordView& base) {
-    const Url& from = *base.url;
+    const Url& from = base.url;
     if (!from.has_host_ && from.path_end_ - from.path_start_ > 1 &&
         from.href_[from.path_start_] == '/' && from.href_[from.path_start_ + 1] == '/') {
-      set_scheme(base.scheme_);
+      set_scheme(base.scheme());
       take_authority(base);
-      set_path(base.path_);
-      set_query(base.query_);
+      set_path(base.path());
+      set_query(base.query());
       return;
     }
     const std::size_t end = from.query_end();
@@ -655,7 +655,7 @@ struct Parser {
             p = q;
             if (is_file(out.scheme())) {
               state = State::file;
-            } else if (special && base != nullptr && base->scheme_ == out.scheme()) {
+            } else if (special && base != nullptr && base->scheme() == out.scheme()) {
               state = State::special_relative_or_authority;
             } else if (special) {
               // The special authority slashes states in one step: skip every "/" and "\\".
@@ -678,17 +678,17 @@ struct Parser {
         }
 
         case State::no_scheme:
-          if (base == nullptr || (base->opaque_path_ && c != '#')) {
+          if (base == nullptr || (base->opaque_path() && c != '#')) {
             return fail("missing scheme");
-          } else if (base->opaque_path_ && c == '#') {
-            out.plan_more(base->size);
-            out.set_scheme(base->scheme_);
+          } else if (base->opaque_path() && c == '#') {
+            out.plan_more(base->size());
+            out.set_scheme(base->scheme());
             special = is_special_scheme(out.scheme());
             out.set_opaque_path();
-            out.set_path(base->path_);
-            out.set_query(base->query_);
+            out.set_path(base->path());
+            out.set_query(base->query());
             enter_fragment(state);
-          } else if (base->scheme_ != "file") {
+          } else if (base->scheme() != "file") {
             state = State::relative;
             --p;
           } else {
@@ -717,9 +717,9 @@ struct Parser {
           break;
 
         case State::relative:
-          out.plan_more(base->size);
+          out.plan_more(base->size());
           // From the scheme state the scheme is the base's already.
-          if (out.scheme().empty()) out.set_scheme(base->scheme_);
+          if (out.scheme().empty()) out.set_scheme(base->scheme());
           special = is_special_scheme(out.scheme());
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
@@ -876,8 +876,8 @@ struct Parser {
           special = true;
           if (c == '/' || c == '\\') {
             state = State::file_slash;
-          } else if (base != nullptr && is_file(base->scheme_)) {
-            out.plan_more(base->size);
+          } else if (base != nullptr && is_file(base->scheme())) {
+            out.plan_more(base->size());
             out.take_base(*base);
             if (!enter_query_or_fragment(c, state) && c != kEof) {
               out.drop_query();
@@ -900,14 +900,14 @@ struct Parser {
           if (c == '/' || c == '\\') {
             state = State::file_host;
           } else {
-            if (base == nullptr || !is_file(base->scheme_)) {
+            if (base == nullptr || !is_file(base->scheme())) {
               out.set_host(std::string_view());
             } else {
-              out.plan_more(base->size);
-              out.set_host(base->host_);
+              out.plan_more(base->size());
+              out.set_host(base->host());
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p))) &&
-                  !base->opaque_path_) {
-                const std::string_view bp = base->path_;
+                  !base->opaque_path()) {
+                const std::string_view bp = base->path();
                 const std::size_t end = bp.find('/', 1);
                 const std::string_view first = bp.substr(0, end);
                 if (first.size() == 3 && is_normalized_windows_drive_letter(first.substr(1))) {
@@ -1259,7 +1259,7 @@ const char* parse_into(std::string_view input, const Url* base, detail::Record& 
     Parser<detail::RecordOut> parser{input, out, nullptr, false, State::scheme_start};
     return parser.run(State::scheme_start) ? nullptr : parser.error;
   }
-  const detail::RecordView base_view = detail::UrlAccess::view(*base);
+  const detail::RecordView base_view{*base};
   Parser<detail::RecordOut> parser{input, out, &base_view, false, State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
 }
@@ -1343,7 +1343,7 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   } else if (base == nullptr) {
     error = run_into(prepared, nullptr, false, out, State::scheme_start, 0);
   } else {
-    const detail::RecordView base_view = detail::UrlAccess::view(*base);
+    const detail::RecordView base_view{*base};
     error = run_into(prepared, &base_view, false, out, State::scheme_start, 0);
   }
   if (error != nullptr) result = std::unexpected(ParseError{error});

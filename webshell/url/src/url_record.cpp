@@ -25,31 +25,16 @@ void Record::clear() {
   fragment_.reset();
 }
 
-RecordView UrlAccess::view(const Url& url) {
-  RecordView v;
-  v.scheme_ = url.scheme();
-  v.username_ = url.username();
-  v.password_ = url.password();
-  if (url.has_host_) v.host_ = url.hostname();
-  v.port_ = url.port_;
-  v.opaque_path_ = url.opaque_path_;
-  v.path_ = url.pathname();
-  if (url.has_query_) v.query_ = url.view(url.query_start_, url.query_end());
-  v.size = url.href_.size();
-  v.url = &url;
-  return v;
-}
-
 void UrlAccess::to_record(const Url& url, Record& out) {
-  const RecordView v = view(url);
-  out.scheme_.assign(v.scheme_);
-  out.username_.assign(v.username_);
-  out.password_.assign(v.password_);
-  out.host_ = v.host_;
-  out.port_ = v.port_;
-  out.opaque_path_ = v.opaque_path_;
-  out.path_.assign(v.path_);
-  out.query_ = v.query_;
+  const RecordView v{url};
+  out.scheme_.assign(v.scheme());
+  out.username_.assign(v.username());
+  out.password_.assign(v.password());
+  out.host_ = v.host();
+  out.port_ = v.port();
+  out.opaque_path_ = v.opaque_path();
+  out.path_.assign(v.path());
+  out.query_ = v.query();
   if (url.has_fragment_) {
     out.fragment_ = url.view(url.fragment_start_, url.href_.size());
   } else {
