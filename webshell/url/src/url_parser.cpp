@@ -283,7 +283,7 @@ struct UrlWriter {
     // small buffer.
     const std::size_t n = scheme.size();
     s.resize_and_overwrite(n + 1, [&](char* buffer, std::size_t) {
-      for (std::size_t i = 0; i < n; ++i) buffer[i] = scheme[i];
+      copy_part(buffer, scheme);
       buffer[n] = ':';
       return n + 1;
     });

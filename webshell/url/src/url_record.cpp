@@ -42,36 +42,6 @@ void UrlAccess::to_record(const Url& url, Record& out) {
   }
 }
 
-namespace {
-
-// Copies `part` to `to`. Most parts are short: those are copied in two loads and two stores
-// that overlap, without a call.
-void copy_part(char* to, std::string_view part) {
-  const char* from = part.data();
-  const std::size_t n = part.size();
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
-}  // namespace
-
 void UrlAccess::assign(Url& url, const Record& r) {
   // Sized once and written in place.
   char port_text[8];
