@@ -1,6 +1,6 @@
 // The parser's block scans (sixteen bytes at a time, with an overlapping last block) and
 // percent-encoding against a byte-by-byte reading, over random texts of lengths around the
-// block size.
+// block size and some longer ones.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -33,7 +33,9 @@ TEST(UrlScan, BlockScansMatchByteByByte) {
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> plain(0, 9);
   for (int round = 0; round < 20000; ++round) {
-    const std::size_t length = static_cast<std::size_t>(round % 70);
+    // Mostly around the block size; every tenth text longer, past what encoding gathers in
+    // its buffer before it writes.
+    const std::size_t length = static_cast<std::size_t>(round % 10 == 9 ? round % 400 : round % 70);
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
       text += plain(rng) < 8 ? 'a' : alphabet[pick(rng)];  // mostly plain, so stops come late
