@@ -316,8 +316,12 @@ void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
     std::uint64_t any_tab_word = 0;
     std::uint64_t any_high_word = 0;
     const auto scan_word = [&](std::uint64_t v) {
-      any_tab_word |= zero_bytes(v ^ 0x0909090909090909u) | zero_bytes(v ^ 0x0A0A0A0A0A0A0A0Au) |
-                      zero_bytes(v ^ 0x0D0D0D0D0D0D0D0Du);
+      // Tab, LF and CR are below 0x0E: a word with no byte below 0x0E (the most) is not
+      // looked at closer.
+      if (((v - 0x0E0E0E0E0E0E0E0Eu) & ~v & 0x8080808080808080u) != 0) {
+        any_tab_word |= zero_bytes(v ^ 0x0909090909090909u) |
+                        zero_bytes(v ^ 0x0A0A0A0A0A0A0A0Au) | zero_bytes(v ^ 0x0D0D0D0D0D0D0D0Du);
+      }
       any_high_word |= v;
     };
     for (; i + 8 <= s.size(); i += 8) scan_word(load_word(s.data() + i));

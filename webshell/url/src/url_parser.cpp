@@ -1027,15 +1027,19 @@ struct Parser {
 
         case State::opaque_path: {
           std::ptrdiff_t q = p;
+          bool encode = false;  // a byte of the C0 control percent-encode set seen
           while (q < n) {
             const char ch = in[static_cast<std::size_t>(q)];
             if (ch == '?' || ch == '#') break;
+            encode |= static_cast<unsigned char>(ch - 0x20) > 0x5E;
             ++q;
           }
           // A space right before the query or fragment is encoded so that it survives.
           const std::string_view run = slice(p, q);
           out.reserve_rest(run.size() + 2);
-          if (!run.empty() && run.back() == ' ' && q < n) {
+          if (!encode && (run.empty() || run.back() != ' ' || q == n)) {
+            out.path_sink() += run;
+          } else if (!run.empty() && run.back() == ' ' && q < n) {
             detail::append_percent_encoded(out.path_sink(), run.substr(0, run.size() - 1),
                                            detail::kC0ControlSet);
             out.path_sink() += "%20";
