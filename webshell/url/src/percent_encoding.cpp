@@ -101,8 +101,22 @@ std::size_t skip_plain_query_bytes(std::string_view in, std::size_t i) {
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set) {
   const bool small_set =
       (set & (kC0ControlSet | kFragmentSet | kQuerySet | kSpecialQuerySet)) == set;
+  // The first byte that may need encoding: a short text is read byte by byte, and one that
+  // needs none is appended at once.
+  std::size_t start = 0;
+  if (in.size() < 16) {
+    while (start < in.size() && !in_encode_set(static_cast<unsigned char>(in[start]), set)) {
+      ++start;
+    }
+    if (start == in.size()) {
+      out.append(in);
+      return;
+    }
+  } else if (small_set) {
+    start = skip_plain_query_bytes(in, 0);
+  }
   std::size_t run = 0;
-  for (std::size_t i = small_set ? skip_plain_query_bytes(in, 0) : 0; i < in.size(); ++i) {
+  for (std::size_t i = start; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (!in_encode_set(c, set)) continue;
     out.append(in.data() + run, i - run);
