@@ -56,6 +56,10 @@ constexpr std::array<std::uint16_t, 256> make_byte_classes(
     if ((bits & kPathEncode) || std::string_view("/\\.%").find(ch) != std::string_view::npos) {
       bits |= kPathPlainStop;
     }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+        c == '-' || c == '.') {
+      bits |= kSchemeCode;
+    }
     t[static_cast<std::size_t>(c)] = bits;
   }
   return t;

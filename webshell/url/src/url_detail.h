@@ -267,6 +267,7 @@ enum ByteClass : std::uint16_t {
   kPathEncode = 1 << 10,     // in the path percent-encode set
   kPathPlainStop = 1 << 11,  // in the path percent-encode set, or one of / \ . % (where a path
                              // stops being copied as it is: Parser::plain_path_end)
+  kSchemeCode = 1 << 12,     // ASCII alphanumeric, "+", "-" or ".": what a scheme is made of
 };
 
 extern const std::array<std::uint16_t, 256> kByteClasses;

@@ -617,10 +617,7 @@ struct Parser {
           std::ptrdiff_t q = p;
           while (q < n) {
             const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
-            if (!(is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' ||
-                  ch == '.')) {
-              break;
-            }
+            if ((detail::byte_class(ch) & detail::kSchemeCode) == 0) break;
             if (q - p < static_cast<std::ptrdiff_t>(sizeof scheme_bytes)) {
               scheme_bytes[q - p] = detail::ascii_lower(static_cast<char>(ch));
             }
