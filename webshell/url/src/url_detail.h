@@ -205,29 +205,32 @@ inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<ch
 // Index of the first byte of `s` that is one of `a`..`e` (repeat a byte to look for fewer), or
 // s.size(). Sixteen bytes at a time where SSE2 is there.
 inline std::size_t find_first_of5(std::string_view s, char a, char b, char c, char d, char e) {
-  std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  const __m128i vd = _mm_set1_epi8(d);
-  const __m128i ve = _mm_set1_epi8(e);
   // Whole blocks, then one last block that overlaps the previous one (its first bytes were
-  // checked already and match nothing).
-  while (s.size() >= 16) {
-    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))),
-                     _mm_cmpeq_epi8(v, ve));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return at_block + static_cast<std::size_t>(__builtin_ctz(mask));
-    if (at_block + 16 == s.size()) return s.size();
-    i = at_block + 16;
+  // checked already and match nothing). A shorter text is read byte by byte, without the
+  // blocks' set-up.
+  if (s.size() >= 16) {
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    const __m128i vd = _mm_set1_epi8(d);
+    const __m128i ve = _mm_set1_epi8(e);
+    std::size_t i = 0;
+    while (true) {
+      const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))),
+                       _mm_cmpeq_epi8(v, ve));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return at_block + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (at_block + 16 == s.size()) return s.size();
+      i = at_block + 16;
+    }
   }
 #endif
-  for (; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
     const char ch = s[i];
     if (ch == a || ch == b || ch == c || ch == d || ch == e) return i;
   }
