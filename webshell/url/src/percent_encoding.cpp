@@ -300,36 +300,32 @@ bool is_valid_utf8(std::string_view s) {
 
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
   std::size_t i = 0;
-  unsigned tabs = 0;
-  unsigned high = 0;
 #if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8(0x09);
-  const __m128i lf = _mm_set1_epi8(0x0A);
-  const __m128i cr = _mm_set1_epi8(0x0D);
-  __m128i any_tab = _mm_setzero_si128();
-  __m128i any_high = _mm_setzero_si128();
   if (s.size() >= 16) {
-    for (; i + 16 <= s.size(); i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    __m128i any_tab = _mm_setzero_si128();
+    __m128i any_high = _mm_setzero_si128();
+    const auto scan_block = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
       any_tab = _mm_or_si128(
           any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
                                 _mm_cmpeq_epi8(v, cr)));
       any_high = _mm_or_si128(any_high, v);
-    }
-    if (i < s.size()) {  // the last bytes, in a block that overlaps the previous one
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
-      any_tab = _mm_or_si128(
-          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                _mm_cmpeq_epi8(v, cr)));
-      any_high = _mm_or_si128(any_high, v);
-      i = s.size();
-    }
+    };
+    for (; i + 16 <= s.size(); i += 16) scan_block(i);
+    // The last bytes, in a block that overlaps the previous one.
+    if (i < s.size()) scan_block(s.size() - 16);
+    tab_or_newline = _mm_movemask_epi8(any_tab) != 0;
+    non_ascii = _mm_movemask_epi8(any_high) != 0;
+    return;
   }
-  tabs = static_cast<unsigned>(_mm_movemask_epi8(any_tab));
-  high = static_cast<unsigned>(_mm_movemask_epi8(any_high));
 #endif
   // Fewer than 16 bytes (or no SSE2): 8 bytes at a time, the last word overlapping the one
   // before it.
+  unsigned tabs = 0;
+  unsigned high = 0;
   if (i + 4 <= s.size()) {
     std::uint64_t any_tab_word = 0;
     std::uint64_t any_high_word = 0;
@@ -357,8 +353,8 @@ void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
       }
       i = s.size();
     }
-    tabs |= static_cast<unsigned>(any_tab_word != 0);
-    high |= static_cast<unsigned>((any_high_word & 0x8080808080808080u) != 0);
+    tabs = static_cast<unsigned>(any_tab_word != 0);
+    high = static_cast<unsigned>((any_high_word & 0x8080808080808080u) != 0);
   }
   for (; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
