@@ -137,50 +137,53 @@ std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_que
   std::size_t i = 0;
   bool encode = false;
 #if defined(__SSE2__)
-  const __m128i slash = _mm_set1_epi8('/');
-  const __m128i backslash = _mm_set1_epi8(special ? '\\' : '/');
-  const __m128i question = _mm_set1_epi8(stop_at_query ? '?' : '/');
-  const __m128i hash = _mm_set1_epi8(stop_at_query ? '#' : '/');
-  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i hash_sign = _mm_set1_epi8('#');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  const __m128i question_mark = _mm_set1_epi8('?');
-  const __m128i caret = _mm_set1_epi8('^');
-  const __m128i backtick = _mm_set1_epi8('`');
-  const __m128i open_brace = _mm_set1_epi8('{');
-  const __m128i close_brace = _mm_set1_epi8('}');
-  // Whole blocks, then one last block that overlaps the previous one (its first bytes were
-  // checked already and hold no stop).
-  while (s.size() >= 16) {
-    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, hash)));
-    __m128i enc = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
-    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash_sign)));
-    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
-    enc =
-        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, question_mark), _mm_cmpeq_epi8(v, caret)));
-    enc =
-        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, backtick), _mm_cmpeq_epi8(v, open_brace)));
-    enc = _mm_or_si128(enc, _mm_cmpeq_epi8(v, close_brace));
-    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    const auto enc_mask = static_cast<unsigned>(_mm_movemask_epi8(enc));
-    if (stop_mask != 0) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(stop_mask));
-      needs_encoding = encode || (enc_mask & ((1u << at) - 1)) != 0;
-      return at_block + at;
+  // A segment shorter than a block is read byte by byte, without the blocks' set-up.
+  if (s.size() >= 16) {
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i backslash = _mm_set1_epi8(special ? '\\' : '/');
+    const __m128i question = _mm_set1_epi8(stop_at_query ? '?' : '/');
+    const __m128i hash = _mm_set1_epi8(stop_at_query ? '#' : '/');
+    const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i hash_sign = _mm_set1_epi8('#');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i question_mark = _mm_set1_epi8('?');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i backtick = _mm_set1_epi8('`');
+    const __m128i open_brace = _mm_set1_epi8('{');
+    const __m128i close_brace = _mm_set1_epi8('}');
+    // Whole blocks, then one last block that overlaps the previous one (its first bytes were
+    // checked already and hold no stop).
+    while (true) {
+      const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, hash)));
+      __m128i enc = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
+      enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash_sign)));
+      enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
+      enc = _mm_or_si128(enc,
+                         _mm_or_si128(_mm_cmpeq_epi8(v, question_mark), _mm_cmpeq_epi8(v, caret)));
+      enc = _mm_or_si128(enc,
+                         _mm_or_si128(_mm_cmpeq_epi8(v, backtick), _mm_cmpeq_epi8(v, open_brace)));
+      enc = _mm_or_si128(enc, _mm_cmpeq_epi8(v, close_brace));
+      const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      const auto enc_mask = static_cast<unsigned>(_mm_movemask_epi8(enc));
+      if (stop_mask != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctz(stop_mask));
+        needs_encoding = encode || (enc_mask & ((1u << at) - 1)) != 0;
+        return at_block + at;
+      }
+      encode = encode || enc_mask != 0;
+      if (at_block + 16 == s.size()) {
+        needs_encoding = encode;
+        return s.size();
+      }
+      i = at_block + 16;
     }
-    encode = encode || enc_mask != 0;
-    if (at_block + 16 == s.size()) {
-      needs_encoding = encode;
-      return s.size();
-    }
-    i = at_block + 16;
   }
 #endif
   for (; i < s.size(); ++i) {
