@@ -565,13 +565,13 @@ struct Parser {
     return detail::plain_path_end(in, p, end);
   }
 
-  // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
-  bool take_host(std::string_view buffer) {
+  // `buffer` parsed as the URL's host (`classes`: the OR of its byte classes); false (with
+  // `error` set) for an invalid host.
+  bool take_host(std::string_view buffer, std::uint16_t classes) {
     // Without an override the common hosts are written in place: an opaque host, or a
     // special one without "%" or non-ASCII bytes (not an IPv6 address). A state override
     // must leave the host as it was on failure, so it takes the general way.
     if (!overriding() && !buffer.empty() && buffer.front() != '[') {
-      const std::uint16_t classes = detail::byte_classes(buffer);
       if (!special) {
         if ((classes & detail::kForbiddenHost) != 0) return fail("invalid host");
         detail::append_percent_encoded(out.begin_host(buffer.size()), buffer,
@@ -805,14 +805,17 @@ struct Parser {
           }
           std::ptrdiff_t q = p;
           bool inside_brackets = false;
+          std::uint16_t classes = 0;  // of the host's bytes, for take_host
           while (q < n) {
             const char ch = in[static_cast<std::size_t>(q)];
-            if ((detail::byte_class(static_cast<unsigned char>(ch)) & detail::kHostStop) != 0) {
+            const std::uint16_t cls = detail::byte_class(static_cast<unsigned char>(ch));
+            if ((cls & detail::kHostStop) != 0) {
               if (ch == ':' && !inside_brackets) break;
               if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
               if (ch == '[') inside_brackets = true;
               if (ch == ']') inside_brackets = false;
             }
+            classes |= cls;
             ++q;
           }
           const std::string_view buffer = slice(p, q);
@@ -826,7 +829,7 @@ struct Parser {
               return fail("invalid host");
             }
           }
-          if (!take_host(buffer)) return false;
+          if (!take_host(buffer, classes)) return false;
           if (port_follows) {
             state = State::port;
             p = q;
