@@ -139,7 +139,9 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
 // tells whether the input held a byte above 0x7F.
 std::string_view prepare_input(std::string_view input, bool trim, std::string& storage,
                                bool* non_ascii = nullptr) {
-  if (trim) {
+  // Most inputs start and end with neither: one look at each end tells.
+  if (trim && !input.empty() && (is_c0_or_space(static_cast<unsigned char>(input.front())) ||
+                                 is_c0_or_space(static_cast<unsigned char>(input.back())))) {
     while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
       input.remove_prefix(1);
     }
