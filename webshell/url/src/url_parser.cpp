@@ -1117,6 +1117,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   // Against a base of the same scheme only "//" starts an authority.
   if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
   std::size_t p = s + 1;
+  if (in.substr(p, 2) == "//") p += 2;  // the usual two at once
   while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
   // From here on what does not fit is read by the state machine from the authority state,
   // where it would be after this scheme and these slashes.
