@@ -483,6 +483,7 @@ struct Parser {
   bool applied = true;
 
   bool special = false;
+  bool file = false;  // the scheme is "file"
   // Where the path read from reserve_path's `from` ends (its first "?" or "#"), or -1.
   std::ptrdiff_t known_path_end = -1;
 
@@ -505,7 +506,7 @@ struct Parser {
     const std::string_view path = out.path();
     if (path.empty()) return;
     const std::size_t last = path.rfind('/');
-    if (is_file(out.scheme()) && last == 0 && is_normalized_windows_drive_letter(path.substr(1))) {
+    if (file && last == 0 && is_normalized_windows_drive_letter(path.substr(1))) {
       return;
     }
     out.truncate_path(last);
@@ -647,12 +648,13 @@ struct Parser {
             }
             out.set_scheme(scheme);
             special = new_special;
+            file = is_file(scheme);
             if (overriding()) {
               if (out.port() && out.port() == default_port(out.scheme())) out.set_port({});
               return true;
             }
             p = q;
-            if (is_file(out.scheme())) {
+            if (file) {
               state = State::file;
             } else if (special && base != nullptr && base->scheme() == out.scheme()) {
               state = State::special_relative_or_authority;
@@ -683,6 +685,7 @@ struct Parser {
             out.plan_more(base->size());
             out.set_scheme(base->scheme());
             special = is_special_scheme(out.scheme());
+            file = is_file(out.scheme());
             out.set_opaque_path();
             out.set_path(base->path());
             out.set_query(base->query());
@@ -720,6 +723,7 @@ struct Parser {
           // From the scheme state the scheme is the base's already.
           if (out.scheme().empty()) out.set_scheme(base->scheme());
           special = is_special_scheme(out.scheme());
+          file = is_file(out.scheme());
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
           } else {
@@ -800,7 +804,7 @@ struct Parser {
 
         case State::host:
         case State::hostname: {
-          if (overriding() && is_file(out.scheme())) {
+          if (overriding() && file) {
             --p;
             state = State::file_host;
             break;
@@ -876,6 +880,7 @@ struct Parser {
           // The host is written once it is known: "" unless a base or the input gives one.
           if (!is_file(out.scheme())) out.set_scheme("file");
           special = true;
+          file = true;
           if (c == '/' || c == '\\') {
             state = State::file_slash;
           } else if (base != nullptr && is_file(base->scheme())) {
@@ -967,7 +972,7 @@ struct Parser {
 
         case State::path: {
           out.reserve_rest(static_cast<std::size_t>(n - p) + 1);
-          if (special && !overriding() && !is_file(out.scheme())) {
+          if (special && !overriding() && !file) {
             const std::ptrdiff_t end = plain_path_end(p);
             if (end >= 0) {
               std::string& path = out.path_sink();
@@ -999,7 +1004,7 @@ struct Parser {
             } else {
               const bool first = out.path().empty();
               std::string& path = out.path_sink();
-              if (first && is_file(out.scheme()) && is_windows_drive_letter(buffer)) {
+              if (first && file && is_windows_drive_letter(buffer)) {
                 path += '/';
                 path += buffer[0];
                 path += ':';
@@ -1384,6 +1389,7 @@ OverrideResult run_with_override(std::string_view input, Record& url, StateOverr
   RecordOut out{url};
   Parser<RecordOut> parser{prepared, out, nullptr, true, start};
   parser.special = url.is_special();
+  parser.file = is_file(url.scheme_);
   if (!parser.run(start)) return OverrideResult::failed;
   return parser.applied ? OverrideResult::applied : OverrideResult::unchanged;
 }
