@@ -9,6 +9,9 @@
 //                 repeated to 64 KiB, 128 KiB, ... 16 MiB, with each row's ratio to the last.
 //   --run=SET:WHAT  (used by --table) loads SET and, for WHAT = parse or href, parses it
 //                 kRounds times; WHAT = setup only loads it.
+//   --dump-datasets DIR  writes each set to DIR/SET.tsv, for another parser to read the very
+//                 same inputs: a line a case, the input, a tab and the base's href (empty
+//                 without a base), with backslash, tab, LF and CR written as \\, \t, \n and \r.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -187,11 +190,54 @@ int print_long_hosts() {
   return 0;
 }
 
+// `text` with backslash, tab, LF and CR escaped, so that it fits on one line of a field.
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+int dump_datasets(const std::string& dir) {
+  for (const std::string name : {"https", "wpt", "mix"}) {
+    const auto set = url_bench::dataset(name);
+    const std::string path = dir + "/" + name + ".tsv";
+    std::ofstream file(path, std::ios::binary);
+    for (const url_bench::Case& c : set) {
+      file << escaped(c.input) << '\t' << (c.base ? escaped(c.base->href()) : "") << '\n';
+    }
+    if (!file) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("%s: %zu cases\n", path.c_str(), set.size());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--dump-datasets" && i + 1 < argc) return dump_datasets(argv[i + 1]);
     if (arg.rfind("--run=", 0) == 0) return run_mode(arg.substr(6));
     if (arg == "--table") {
       char self[4096];

@@ -2,10 +2,13 @@
 // parsed URL's serialisation parses to the same serialisation, with and without a base, and
 // runs every getter and setter for crashes. After a setter, the getters must show what a fresh
 // parse of the new serialisation shows (the components are kept as offsets into it). An input
-// with a lower-case scheme must parse as it does with that scheme in upper case.
+// with a lower-case scheme must parse as it does with that scheme in upper case. A parse writes
+// straight into the URL's string; the parser's other output, the record that the setters use,
+// must give the same URL, component by component (and the same answer with a base).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -44,8 +47,42 @@ void check_components(const Url& url, std::string_view what) {
   }
 }
 
+bool same_components(const Url& a, const Url& b) {
+  return a.href() == b.href() && a.protocol() == b.protocol() && a.username() == b.username() &&
+         a.password() == b.password() && a.host() == b.host() && a.hostname() == b.hostname() &&
+         a.port() == b.port() && a.pathname() == b.pathname() && a.search() == b.search() &&
+         a.hash() == b.hash() && a.has_search() == b.has_search() &&
+         a.has_hash() == b.has_hash() && a.has_host() == b.has_host() &&
+         a.has_opaque_path() == b.has_opaque_path() && a.port_number() == b.port_number();
+}
+
+// parse() against the record that a run without state override builds (serialised on its own),
+// and can_parse (which reads into such a record) against parse() with a base.
+void check_record_side(std::string_view input, const Url* base,
+                       const std::expected<Url, webshell::url::ParseError>& parsed) {
+  if (base != nullptr) {
+    if (webshell::url::can_parse(input, base) != parsed.has_value()) {
+      std::fprintf(stderr, "\"%.*s\": can_parse and parse disagree with a base\n",
+                   static_cast<int>(input.size()), input.data());
+      std::abort();
+    }
+    return;
+  }
+  Url record_side;
+  const bool ok =
+      webshell::url::parse_with_override(input, record_side, webshell::url::StateOverride::none);
+  if (ok != parsed.has_value() || (ok && !same_components(*parsed, record_side))) {
+    std::fprintf(stderr, "\"%.*s\" parses apart from the record (%s, %s)\n",
+                 static_cast<int>(input.size()), input.data(),
+                 parsed ? parsed->href().c_str() : parsed.error().message.c_str(),
+                 ok ? record_side.href().c_str() : "failure");
+    std::abort();
+  }
+}
+
 // An input that starts with a lower-case scheme may take the parser's shortcuts; the same input
-// with the scheme in upper case takes the state machine from its start. Both must agree.
+// with the scheme in upper case takes the state machine from its start. Both must agree, on why
+// they fail too.
 void check_shortcuts(std::string_view input, const Url* base) {
   std::size_t letters = 0;
   while (letters < input.size() && input[letters] >= 'a' && input[letters] <= 'z') ++letters;
@@ -54,7 +91,8 @@ void check_shortcuts(std::string_view input, const Url* base) {
   for (std::size_t i = 0; i < letters; ++i) upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
   const auto fast = parse(input, base);
   const auto full = parse(upper, base);
-  if (fast.has_value() != full.has_value() || (fast && full && (*fast != *full))) {
+  if (fast.has_value() != full.has_value() || (fast && full && (*fast != *full)) ||
+      (!fast && !full && fast.error().message != full.error().message)) {
     std::fprintf(stderr, "\"%.*s\" parses apart from its upper-case spelling (%s, %s)\n",
                  static_cast<int>(input.size()), input.data(),
                  fast ? fast->href().c_str() : fast.error().message.c_str(),
@@ -118,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_shortcuts(input, nullptr);
   const auto url = parse(input);
+  check_record_side(input, nullptr, url);
   if (url) {
     check_round_trip(*url, "parse");
     check_components(*url, "parse");
@@ -129,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_round_trip(*base, "base");
       check_shortcuts(input, &*base);
       const auto relative = parse(input, &*base);
+      check_record_side(input, &*base, relative);
       if (relative) {
         check_round_trip(*relative, "parse with base");
         check_components(*relative, "parse with base");

@@ -60,15 +60,17 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
 const char* parse_plain_special_host(std::string_view input, std::uint16_t classes,
                                      std::string& out) {
   if (input.empty() || (classes & kForbiddenDomain) != 0) return "invalid host";
-  if ((classes & kUpperAlpha) == 0) {
-    out.assign(input);
-  } else {
-    ascii_domain_to_ascii(input, out);
+  const std::size_t from = out.size();
+  out.append(input);
+  if ((classes & kUpperAlpha) != 0) {
+    for (std::size_t i = from; i < out.size(); ++i) out[i] = ascii_lower(out[i]);
   }
-  if (ends_in_a_number(out)) {
-    auto v4 = parse_ipv4(out);
+  const std::string_view host(out.data() + from, input.size());
+  if (ends_in_a_number(host)) {
+    auto v4 = parse_ipv4(host);
     if (!v4) return v4.error();
-    out = std::move(*v4);
+    out.resize(from);
+    out += *v4;
   }
   return nullptr;
 }

@@ -62,17 +62,18 @@ HostResult parse_ipv4(std::string_view input) {
   std::uint64_t numbers[4] = {};
   std::size_t count = 0;
   if (!input.empty() && input.back() == '.' && input.size() > 1) input.remove_suffix(1);
-  std::size_t start = 0;
+  // The parts between dots, read in one pass (they are short: no search call).
+  const char* at = input.data();
+  const char* const end = at + input.size();
   while (true) {
-    const std::size_t dot = input.find('.', start);
-    const std::string_view part =
-        input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const char* dot = at;
+    while (dot != end && *dot != '.') ++dot;
     if (count == 4) return std::unexpected("invalid IPv4 address");
-    const auto n = parse_ipv4_number(part);
+    const auto n = parse_ipv4_number(std::string_view(at, static_cast<std::size_t>(dot - at)));
     if (!n) return std::unexpected("invalid IPv4 address");
     numbers[count++] = *n;
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
+    if (dot == end) break;
+    at = dot + 1;
   }
   for (std::size_t i = 0; i + 1 < count; ++i) {
     if (numbers[i] > 255) return std::unexpected("invalid IPv4 address");

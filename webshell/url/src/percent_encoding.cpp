@@ -56,6 +56,10 @@ constexpr std::array<std::uint16_t, 256> make_byte_classes(
     if ((bits & kPathEncode) || std::string_view("/\\.%").find(ch) != std::string_view::npos) {
       bits |= kPathPlainStop;
     }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+        c == '-' || c == '.') {
+      bits |= kSchemeCode;
+    }
     t[static_cast<std::size_t>(c)] = bits;
   }
   return t;
@@ -101,8 +105,22 @@ std::size_t skip_plain_query_bytes(std::string_view in, std::size_t i) {
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set) {
   const bool small_set =
       (set & (kC0ControlSet | kFragmentSet | kQuerySet | kSpecialQuerySet)) == set;
+  // The first byte that may need encoding: a short text is read byte by byte, and one that
+  // needs none is appended at once.
+  std::size_t start = 0;
+  if (in.size() < 16) {
+    while (start < in.size() && !in_encode_set(static_cast<unsigned char>(in[start]), set)) {
+      ++start;
+    }
+    if (start == in.size()) {
+      out.append(in);
+      return;
+    }
+  } else if (small_set) {
+    start = skip_plain_query_bytes(in, 0);
+  }
   std::size_t run = 0;
-  for (std::size_t i = small_set ? skip_plain_query_bytes(in, 0) : 0; i < in.size(); ++i) {
+  for (std::size_t i = start; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (!in_encode_set(c, set)) continue;
     out.append(in.data() + run, i - run);
@@ -119,50 +137,53 @@ std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_que
   std::size_t i = 0;
   bool encode = false;
 #if defined(__SSE2__)
-  const __m128i slash = _mm_set1_epi8('/');
-  const __m128i backslash = _mm_set1_epi8(special ? '\\' : '/');
-  const __m128i question = _mm_set1_epi8(stop_at_query ? '?' : '/');
-  const __m128i hash = _mm_set1_epi8(stop_at_query ? '#' : '/');
-  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i hash_sign = _mm_set1_epi8('#');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  const __m128i question_mark = _mm_set1_epi8('?');
-  const __m128i caret = _mm_set1_epi8('^');
-  const __m128i backtick = _mm_set1_epi8('`');
-  const __m128i open_brace = _mm_set1_epi8('{');
-  const __m128i close_brace = _mm_set1_epi8('}');
-  // Whole blocks, then one last block that overlaps the previous one (its first bytes were
-  // checked already and hold no stop).
-  while (s.size() >= 16) {
-    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, hash)));
-    __m128i enc = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
-    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash_sign)));
-    enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
-    enc =
-        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, question_mark), _mm_cmpeq_epi8(v, caret)));
-    enc =
-        _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, backtick), _mm_cmpeq_epi8(v, open_brace)));
-    enc = _mm_or_si128(enc, _mm_cmpeq_epi8(v, close_brace));
-    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    const auto enc_mask = static_cast<unsigned>(_mm_movemask_epi8(enc));
-    if (stop_mask != 0) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(stop_mask));
-      needs_encoding = encode || (enc_mask & ((1u << at) - 1)) != 0;
-      return at_block + at;
+  // A segment shorter than a block is read byte by byte, without the blocks' set-up.
+  if (s.size() >= 16) {
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i backslash = _mm_set1_epi8(special ? '\\' : '/');
+    const __m128i question = _mm_set1_epi8(stop_at_query ? '?' : '/');
+    const __m128i hash = _mm_set1_epi8(stop_at_query ? '#' : '/');
+    const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i hash_sign = _mm_set1_epi8('#');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i question_mark = _mm_set1_epi8('?');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i backtick = _mm_set1_epi8('`');
+    const __m128i open_brace = _mm_set1_epi8('{');
+    const __m128i close_brace = _mm_set1_epi8('}');
+    // Whole blocks, then one last block that overlaps the previous one (its first bytes were
+    // checked already and hold no stop).
+    while (true) {
+      const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, question), _mm_cmpeq_epi8(v, hash)));
+      __m128i enc = _mm_or_si128(_mm_cmplt_epi8(v, below_bang), _mm_cmpeq_epi8(v, del));
+      enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash_sign)));
+      enc = _mm_or_si128(enc, _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater)));
+      enc = _mm_or_si128(enc,
+                         _mm_or_si128(_mm_cmpeq_epi8(v, question_mark), _mm_cmpeq_epi8(v, caret)));
+      enc = _mm_or_si128(enc,
+                         _mm_or_si128(_mm_cmpeq_epi8(v, backtick), _mm_cmpeq_epi8(v, open_brace)));
+      enc = _mm_or_si128(enc, _mm_cmpeq_epi8(v, close_brace));
+      const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      const auto enc_mask = static_cast<unsigned>(_mm_movemask_epi8(enc));
+      if (stop_mask != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctz(stop_mask));
+        needs_encoding = encode || (enc_mask & ((1u << at) - 1)) != 0;
+        return at_block + at;
+      }
+      encode = encode || enc_mask != 0;
+      if (at_block + 16 == s.size()) {
+        needs_encoding = encode;
+        return s.size();
+      }
+      i = at_block + 16;
     }
-    encode = encode || enc_mask != 0;
-    if (at_block + 16 == s.size()) {
-      needs_encoding = encode;
-      return s.size();
-    }
-    i = at_block + 16;
   }
 #endif
   for (; i < s.size(); ++i) {
@@ -189,44 +210,135 @@ std::uint64_t load_word(const char* at) {
 
 }  // namespace
 
-void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
-  std::size_t i = 0;
-  unsigned tabs = 0;
-  unsigned high = 0;
+std::size_t count_space_or_non_ascii(std::string_view s) {
 #if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8(0x09);
-  const __m128i lf = _mm_set1_epi8(0x0A);
-  const __m128i cr = _mm_set1_epi8(0x0D);
-  __m128i any_tab = _mm_setzero_si128();
-  __m128i any_high = _mm_setzero_si128();
-  if (s.size() >= 16) {
-    for (; i + 16 <= s.size(); i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-      any_tab = _mm_or_si128(
-          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                _mm_cmpeq_epi8(v, cr)));
-      any_high = _mm_or_si128(any_high, v);
-    }
-    if (i < s.size()) {  // the last bytes, in a block that overlaps the previous one
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
-      any_tab = _mm_or_si128(
-          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                _mm_cmpeq_epi8(v, cr)));
-      any_high = _mm_or_si128(any_high, v);
-      i = s.size();
+  if (s.size() < 16) return 0;  // short: not counted (its string grows if need be)
+  const __m128i below_bang = _mm_set1_epi8(0x21);  // signed compare: also catches 0x80-0xFF
+  const auto hits = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    return _mm_cmplt_epi8(v, below_bang);  // 0xFF where counted
+  };
+  // Per-byte counts (each lane at most 255 blocks), summed with SAD every 255 blocks.
+  std::size_t count = 0;
+  __m128i lanes = _mm_setzero_si128();
+  const auto flush = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    lanes = _mm_setzero_si128();
+  };
+  std::size_t i = 0;
+  unsigned blocks = 0;
+  for (; i + 16 <= s.size(); i += 16) {
+    lanes = _mm_sub_epi8(lanes, hits(i));
+    if (++blocks == 255) {
+      flush();
+      blocks = 0;
     }
   }
-  tabs = static_cast<unsigned>(_mm_movemask_epi8(any_tab));
-  high = static_cast<unsigned>(_mm_movemask_epi8(any_high));
+  if (i < s.size()) {
+    // The last bytes, in a block that overlaps the previous one: only its new bytes count.
+    alignas(16) static constexpr unsigned char kFresh[32] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const __m128i fresh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFresh + (s.size() - i)));
+    lanes = _mm_add_epi8(lanes, _mm_and_si128(hits(s.size() - 16), fresh));
+  }
+  flush();
+  return count;
+#else
+  return s.size();
+#endif
+}
+
+bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII, sixteen (or eight) bytes at a time.
+#if defined(__SSE2__)
+    while (i + 16 <= n &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) {
+      i += 16;
+    }
+#endif
+    while (i + 8 <= n) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    if (i == n) break;
+    // One sequence: the lead byte gives its length and the range of its second byte
+    // (no overlong forms, no surrogates, nothing above U+10FFFF).
+    const unsigned char lead = p[i];
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    if (p[i + 1] < low || p[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (s.size() >= 16) {
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    __m128i any_tab = _mm_setzero_si128();
+    __m128i any_high = _mm_setzero_si128();
+    const auto scan_block = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+      any_tab = _mm_or_si128(
+          any_tab, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                _mm_cmpeq_epi8(v, cr)));
+      any_high = _mm_or_si128(any_high, v);
+    };
+    for (; i + 16 <= s.size(); i += 16) scan_block(i);
+    // The last bytes, in a block that overlaps the previous one.
+    if (i < s.size()) scan_block(s.size() - 16);
+    tab_or_newline = _mm_movemask_epi8(any_tab) != 0;
+    non_ascii = _mm_movemask_epi8(any_high) != 0;
+    return;
+  }
 #endif
   // Fewer than 16 bytes (or no SSE2): 8 bytes at a time, the last word overlapping the one
   // before it.
+  unsigned tabs = 0;
+  unsigned high = 0;
   if (i + 4 <= s.size()) {
     std::uint64_t any_tab_word = 0;
     std::uint64_t any_high_word = 0;
     const auto scan_word = [&](std::uint64_t v) {
-      any_tab_word |= zero_bytes(v ^ 0x0909090909090909u) | zero_bytes(v ^ 0x0A0A0A0A0A0A0A0Au) |
-                      zero_bytes(v ^ 0x0D0D0D0D0D0D0D0Du);
+      // Tab, LF and CR are below 0x0E: a word with no byte below 0x0E (the most) is not
+      // looked at closer.
+      if (((v - 0x0E0E0E0E0E0E0E0Eu) & ~v & 0x8080808080808080u) != 0) {
+        any_tab_word |= zero_bytes(v ^ 0x0909090909090909u) |
+                        zero_bytes(v ^ 0x0A0A0A0A0A0A0A0Au) | zero_bytes(v ^ 0x0D0D0D0D0D0D0D0Du);
+      }
       any_high_word |= v;
     };
     for (; i + 8 <= s.size(); i += 8) scan_word(load_word(s.data() + i));
@@ -244,8 +356,8 @@ void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii) {
       }
       i = s.size();
     }
-    tabs |= static_cast<unsigned>(any_tab_word != 0);
-    high |= static_cast<unsigned>((any_high_word & 0x8080808080808080u) != 0);
+    tabs = static_cast<unsigned>(any_tab_word != 0);
+    high = static_cast<unsigned>((any_high_word & 0x8080808080808080u) != 0);
   }
   for (; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -58,8 +59,9 @@ struct OptionalText {
   }
 };
 
-// The URL record as the parser builds it, one string a component. Url keeps the serialisation
-// made from it.
+// The URL record, one string a component, as the parser builds it for the setters (a state
+// override rewrites one part) and for can_parse; UrlAccess::assign serialises it into a Url. A
+// parse without override writes into the Url's string itself.
 struct Record {
   std::string scheme_;
   std::string username_;
@@ -78,19 +80,29 @@ struct Record {
   bool is_special() const { return is_special_scheme(scheme_); }
 };
 
-// A Url's components as views, for reading a base URL.
+// A Url's components as views, for reading a base URL: each read from the Url when asked, so
+// that a parse pays only for what it takes from its base.
 struct RecordView {
-  std::string_view scheme_;
-  std::string_view username_;
-  std::string_view password_;
-  std::optional<std::string_view> host_;
-  std::optional<std::uint16_t> port_;
-  bool opaque_path_ = false;
-  std::string_view path_;
-  std::optional<std::string_view> query_;
+  const Url& url;
+
+  std::string_view scheme() const { return url.scheme(); }
+  std::string_view username() const { return url.username(); }
+  std::string_view password() const { return url.password(); }
+  std::optional<std::string_view> host() const {
+    return url.has_host() ? std::optional<std::string_view>(url.hostname()) : std::nullopt;
+  }
+  std::optional<std::uint16_t> port() const { return url.port_number(); }
+  bool opaque_path() const { return url.has_opaque_path(); }
+  std::string_view path() const { return url.pathname(); }
+  std::optional<std::string_view> query() const {
+    if (!url.has_search()) return std::nullopt;
+    const std::string_view search = url.search();  // "" for an empty query
+    return search.empty() ? search : search.substr(1);
+  }
+  std::size_t size() const { return url.href().size(); }
 };
 
-enum class CommonShape { parsed, path_left, authority_left, other };
+enum class CommonShape { parsed, failed, path_left, authority_left, other };
 
 // What UrlAccess::parse_common read before the part it leaves to the state machine (views into
 // its input).
@@ -101,11 +113,11 @@ struct CommonPrefix {
   bool host_has_upper = false;
   std::optional<std::uint16_t> port;
   std::size_t path_from = 0;  // after the path's first "/"
+  const char* error = nullptr;  // failed: why
 };
 
 // Between a Url and its record.
 struct UrlAccess {
-  static RecordView view(const Url& url);
   static void to_record(const Url& url, Record& out);
   // Writes the serialisation of `record` into `url` (one allocation at most).
   static void assign(Url& url, const Record& record);
@@ -117,6 +129,9 @@ struct UrlAccess {
   // path_left with what was read in `left`, for the state machine's path state; where the
   // scheme and slashes are of this shape but the authority is not, authority_left with the
   // scheme and where the authority starts, for its authority state; other shapes answer other.
+  // An authority that the state machine would refuse for certain (no host, an ASCII host with
+  // a forbidden domain code point, a number that is no IPv4 address, a port that is not a
+  // number up to 65535 after a host that is not a number) answers failed, with why in `left`.
   static CommonShape parse_common(std::string_view input, bool has_base, Url& url,
                                   CommonPrefix& left);
 };
@@ -152,6 +167,32 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) { return (kEncodeSets[
 void append_percent_encoded(std::string& out, std::string_view in, EncodeSet set);
 
 
+// Copies `part` to `to`. Most parts are short: those are copied in two loads and two stores
+// that overlap, without a call.
+inline void copy_part(char* to, std::string_view part) {
+  const char* from = part.data();
+  const std::size_t n = part.size();
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 inline bool is_ascii_alpha(unsigned char c) {
   return static_cast<unsigned>((c | 0x20) - 'a') < 26u;
 }
@@ -164,29 +205,32 @@ inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<ch
 // Index of the first byte of `s` that is one of `a`..`e` (repeat a byte to look for fewer), or
 // s.size(). Sixteen bytes at a time where SSE2 is there.
 inline std::size_t find_first_of5(std::string_view s, char a, char b, char c, char d, char e) {
-  std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  const __m128i vd = _mm_set1_epi8(d);
-  const __m128i ve = _mm_set1_epi8(e);
   // Whole blocks, then one last block that overlaps the previous one (its first bytes were
-  // checked already and match nothing).
-  while (s.size() >= 16) {
-    const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))),
-                     _mm_cmpeq_epi8(v, ve));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return at_block + static_cast<std::size_t>(__builtin_ctz(mask));
-    if (at_block + 16 == s.size()) return s.size();
-    i = at_block + 16;
+  // checked already and match nothing). A shorter text is read byte by byte, without the
+  // blocks' set-up.
+  if (s.size() >= 16) {
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    const __m128i vd = _mm_set1_epi8(d);
+    const __m128i ve = _mm_set1_epi8(e);
+    std::size_t i = 0;
+    while (true) {
+      const std::size_t at_block = i + 16 <= s.size() ? i : s.size() - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at_block));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))),
+                       _mm_cmpeq_epi8(v, ve));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return at_block + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (at_block + 16 == s.size()) return s.size();
+      i = at_block + 16;
+    }
   }
 #endif
-  for (; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
     const char ch = s[i];
     if (ch == a || ch == b || ch == c || ch == d || ch == e) return i;
   }
@@ -198,6 +242,15 @@ inline std::size_t find_first_of5(std::string_view s, char a, char b, char c, ch
 // it is in the path percent-encode set.
 std::size_t scan_path_segment(std::string_view s, bool special, bool stop_at_query,
                               bool& needs_encoding);
+
+// How many bytes of `s` are at most 0x20 or above 0x7F: those that every percent-encode set
+// holds but for the space, so what a part written from `s` may grow by, two bytes each. A short
+// `s` (under 16 bytes) answers 0, and without SSE2 every `s` answers its size.
+std::size_t count_space_or_non_ascii(std::string_view s);
+
+// Whether `s` is well-formed UTF-8 (as text::is_valid_utf8 answers), skipping runs of ASCII
+// a block at a time: the check for an input that holds bytes above 0x7F.
+bool is_valid_utf8(std::string_view s);
 
 // Whether `s` holds a tab, LF or CR (`tab_or_newline`) or a byte above 0x7F (`non_ascii`).
 void scan_input(std::string_view s, bool& tab_or_newline, bool& non_ascii);
@@ -217,6 +270,7 @@ enum ByteClass : std::uint16_t {
   kPathEncode = 1 << 10,     // in the path percent-encode set
   kPathPlainStop = 1 << 11,  // in the path percent-encode set, or one of / \ . % (where a path
                              // stops being copied as it is: Parser::plain_path_end)
+  kSchemeCode = 1 << 12,     // ASCII alphanumeric, "+", "-" or ".": what a scheme is made of
 };
 
 extern const std::array<std::uint16_t, 256> kByteClasses;
@@ -255,8 +309,8 @@ using HostResult = std::expected<std::string, const char*>;
 HostResult parse_host(std::string_view input, bool is_opaque);
 
 // The host parser for a special URL's host whose bytes are known (the OR of their byte classes
-// is `classes`) to hold no "%", no non-ASCII byte and no ":", "[" or "]"; writes the host to
-// `out`. The common case of a plain domain costs one copy.
+// is `classes`) to hold no "%", no non-ASCII byte and no ":", "[" or "]"; appends the host to
+// `out` (on failure, perhaps part of it). The common case of a plain domain costs one copy.
 const char* parse_plain_special_host(std::string_view input, std::uint16_t classes,
                                      std::string& out);
 

@@ -116,7 +116,7 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
 // prepare_input for an input that holds a tab or newline or a byte above 0x7F.
 [[gnu::noinline]] std::string_view prepare_unusual_input(std::string_view input, bool has_tab,
                                                          bool has_high, std::string& storage) {
-  if (!has_tab && text::is_valid_utf8(input)) return input;
+  if (!has_tab && detail::is_valid_utf8(input)) return input;
   std::string stripped;
   if (has_tab) {
     stripped.reserve(input.size());
@@ -125,7 +125,7 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
     }
     input = stripped;
   }
-  if (has_high && !text::is_valid_utf8(input)) {
+  if (has_high && !detail::is_valid_utf8(input)) {
     storage.reserve(input.size() + 8);
     text::append_repaired_utf8(storage, input);
   } else {
@@ -135,9 +135,13 @@ bool is_tab_or_newline(unsigned char c) { return c == 0x09 || c == 0x0A || c == 
 }
 
 // The input as the state machine reads it: trimmed (without a url), tab and newline removed,
-// invalid UTF-8 repaired. Only copies when something has to change.
-std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
-  if (trim) {
+// invalid UTF-8 repaired. Only copies when something has to change. `non_ascii`, where given,
+// tells whether the input held a byte above 0x7F.
+std::string_view prepare_input(std::string_view input, bool trim, std::string& storage,
+                               bool* non_ascii = nullptr) {
+  // Most inputs start and end with neither: one look at each end tells.
+  if (trim && !input.empty() && (is_c0_or_space(static_cast<unsigned char>(input.front())) ||
+                                 is_c0_or_space(static_cast<unsigned char>(input.back())))) {
     while (!input.empty() && is_c0_or_space(static_cast<unsigned char>(input.front()))) {
       input.remove_prefix(1);
     }
@@ -148,6 +152,7 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
   bool has_tab = false;
   bool has_high = false;
   detail::scan_input(input, has_tab, has_high);
+  if (non_ascii != nullptr) *non_ascii = has_high;
   if (!has_tab && !has_high) return input;
   return prepare_unusual_input(input, has_tab, has_high, storage);
 }
@@ -192,9 +197,283 @@ std::ptrdiff_t plain_path_end(std::string_view in, std::ptrdiff_t p, std::ptrdif
 
 }  // namespace detail
 
+namespace detail {
+
+// Where the state machine writes the URL record: one string a component, for the setters
+// (whose state override rewrites a part in the middle) and for can_parse.
+struct RecordOut {
+  static constexpr bool kOverridable = true;
+  Record& r;
+
+  std::string_view scheme() const { return r.scheme_; }
+  void set_scheme(std::string_view scheme) { r.scheme_.assign(scheme); }
+  bool has_credentials() const { return !r.username_.empty() || !r.password_.empty(); }
+  void begin_authority() {}
+  void set_userinfo(std::string_view username, std::optional<std::string_view> password) {
+    append_percent_encoded(r.username_, username, kUserinfoSet);
+    if (password) append_percent_encoded(r.password_, *password, kUserinfoSet);
+  }
+  void take_authority(const RecordView& base) {
+    r.username_ = base.username();
+    r.password_ = base.password();
+    r.host_ = base.host();
+    r.port_ = base.port();
+  }
+  // The base's scheme, authority, path and query (what a reference without its own takes).
+  void take_base(const RecordView& base) {
+    set_scheme(base.scheme());
+    take_authority(base);
+    set_path(base.path());
+    set_query(base.query());
+  }
+  bool has_host() const { return r.host_.has_value(); }
+  std::string_view host() const { return *r.host_; }
+  std::string& begin_host(std::size_t /*size*/) { return r.host_.emplace(); }
+  void plan_more(std::size_t /*size*/) {}
+  void reserve_rest(std::size_t /*rest*/) {}
+  void end_host() {}
+  void set_host(std::string_view host) { r.host_ = std::optional<std::string_view>(host); }
+  void set_host(std::optional<std::string_view> host) { r.host_ = host; }
+  std::optional<std::uint16_t> port() const { return r.port_; }
+  void set_port(std::optional<std::uint16_t> port) { r.port_ = port; }
+  void reserve_path(std::size_t path_length, std::size_t /*rest*/) {
+    if (r.path_.capacity() < r.path_.size() + path_length + 1) {
+      r.path_.reserve(r.path_.size() + path_length + 1);
+    }
+  }
+  std::string_view path() const { return r.path_; }
+  std::string& path_sink() { return r.path_; }
+  void truncate_path(std::size_t length) { r.path_.resize(length); }
+  void set_path(std::string_view path) { r.path_.assign(path); }
+  void set_opaque_path() {
+    r.opaque_path_ = true;
+    r.path_.clear();
+  }
+  void start_query() { r.query_.emplace(); }
+  void set_query(std::optional<std::string_view> query) { r.query_ = query; }
+  void drop_query() { r.query_.reset(); }
+  std::string& query_sink() { return *r.query_; }
+  void start_fragment() { r.fragment_.emplace(); }
+  std::string& fragment_sink() { return *r.fragment_; }
+};
+
+// Where the state machine writes a parse without state override: straight into the Url's one
+// string, in href order, with the offsets of each part. The part being written is always the
+// last one in the string, so a path is shortened by shortening the string.
+struct UrlWriter {
+  static constexpr bool kOverridable = false;
+  Url& url;
+  std::string& s;
+  bool slashes = false;  // "//" written
+
+  explicit UrlWriter(Url& into) : url(into), s(into.href_) {}
+
+  // What the whole serialisation may take. The string is given that room at once, but only
+  // when the next `size` bytes would not fit in it as it is: a short URL stays in the
+  // string's own small buffer, and a parse that fails early allocates nothing.
+  std::size_t planned = 0;
+  void room_for(std::size_t size) {
+    if (s.size() + size > s.capacity()) s.reserve(std::max(planned, s.size() + size));
+  }
+  void plan_more(std::size_t size) { planned += size; }
+  // Room for the `rest` of the input, about to be written.
+  void reserve_rest(std::size_t rest) { room_for(rest); }
+
+  std::string_view scheme() const { return std::string_view(s.data(), url.scheme_end_); }
+  void set_scheme(std::string_view scheme) {
+    // Written in place: the string holds at most an earlier scheme, and short ones fit in its
+    // small buffer.
+    const std::size_t n = scheme.size();
+    s.resize_and_overwrite(n + 1, [&](char* buffer, std::size_t) {
+      copy_part(buffer, scheme);
+      buffer[n] = ':';
+      return n + 1;
+    });
+    url.scheme_end_ = n;
+    mark_no_authority();
+  }
+  bool has_credentials() const { return url.has_credentials(); }
+  void begin_authority() {
+    if (slashes) return;
+    s += "//";
+    slashes = true;
+    url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
+        url.host_start_ = url.host_end_ = url.path_start_ = s.size();
+  }
+  void set_userinfo(std::string_view username, std::optional<std::string_view> password) {
+    begin_authority();
+    room_for(username.size() + (password ? password->size() : 0) + 2);
+    append_percent_encoded(s, username, kUserinfoSet);
+    url.username_end_ = url.password_start_ = url.password_end_ = s.size();
+    if (password) {
+      s += ':';
+      append_percent_encoded(s, *password, kUserinfoSet);
+      if (s.size() == url.username_end_ + 1) {
+        s.pop_back();
+      } else {
+        url.password_start_ = url.username_end_ + 1;
+        url.password_end_ = s.size();
+      }
+    }
+    if (s.size() != url.username_start_) s += '@';
+    url.host_start_ = s.size();
+  }
+  void take_authority(const RecordView& base) {
+    if (!base.host()) return;
+    room_for(base.username().size() + base.password().size() + base.host()->size() + 12);
+    begin_authority();
+    if (!base.username().empty() || !base.password().empty()) {
+      s += base.username();
+      url.username_end_ = url.password_start_ = url.password_end_ = s.size();
+      if (!base.password().empty()) {
+        s += ':';
+        url.password_start_ = s.size();
+        s += base.password();
+        url.password_end_ = s.size();
+      }
+      s += '@';
+      url.host_start_ = s.size();
+    }
+    set_host(*base.host());
+    set_port(base.port());
+  }
+  // The base's scheme, authority, path and query (what a reference without its own takes):
+  // the front of its string copied in one piece, with its offsets. A base whose path needed
+  // "/." before it (no host, a path that starts with "//") is taken part by part, so that the
+  // "/." is decided again for the path this URL ends with.
+  void take_base(const RecordView& base) {
+    const Url& from = base.url;
+    if (!from.has_host_ && from.path_end_ - from.path_start_ > 1 &&
+        from.href_[from.path_start_] == '/' && from.href_[from.path_start_ + 1] == '/') {
+      set_scheme(base.scheme());
+      take_authority(base);
+      set_path(base.path());
+      set_query(base.query());
+      return;
+    }
+    const std::size_t end = from.query_end();
+    if (s.capacity() < end) s.reserve(std::max(planned, end));
+    s.assign(from.href_.data(), end);
+    url.scheme_end_ = from.scheme_end_;
+    url.username_start_ = from.username_start_;
+    url.username_end_ = from.username_end_;
+    url.password_start_ = from.password_start_;
+    url.password_end_ = from.password_end_;
+    url.host_start_ = from.host_start_;
+    url.host_end_ = from.host_end_;
+    url.path_start_ = from.path_start_;
+    url.path_end_ = from.path_end_;
+    url.query_start_ = from.query_start_;
+    url.port_ = from.port_;
+    url.has_host_ = from.has_host_;
+    url.has_query_ = from.has_query_;
+    slashes = from.has_host_;
+  }
+  bool has_host() const { return url.has_host_; }
+  std::string_view host() const { return url.hostname(); }
+  // The string to append a host of about `size` bytes to.
+  std::string& begin_host(std::size_t size) {
+    begin_authority();
+    room_for(size);
+    return s;
+  }
+  void end_host() {
+    url.host_end_ = url.path_start_ = s.size();
+    url.has_host_ = true;
+  }
+  void set_host(std::string_view host) {
+    begin_host(host.size()) += host;
+    end_host();
+  }
+  void set_host(std::optional<std::string_view> host) {
+    if (host) set_host(*host);
+  }
+  std::optional<std::uint16_t> port() const { return url.port_; }
+  void set_port(std::optional<std::uint16_t> port) {
+    if (!port) return;
+    char digits[8];
+    const auto* end = std::to_chars(digits, digits + sizeof digits, *port).ptr;
+    s += ':';
+    s.append(digits, static_cast<std::size_t>(end - digits));
+    url.port_ = port;
+    url.path_start_ = s.size();
+  }
+  // Room for the rest of the input (a path, a query and a fragment grow only by encoding).
+  void reserve_path(std::size_t /*path_length*/, std::size_t rest) { room_for(rest + 1); }
+  std::string_view path() const {
+    const std::size_t end = url.has_query_ || url.has_fragment_ ? url.path_end_ : s.size();
+    return std::string_view(s).substr(url.path_start_, end - url.path_start_);
+  }
+  std::string& path_sink() { return s; }
+  void truncate_path(std::size_t length) { s.resize(url.path_start_ + length); }
+  void set_path(std::string_view path) {
+    s.resize(url.path_start_);
+    room_for(path.size());
+    s += path;
+  }
+  void set_opaque_path() {
+    url.opaque_path_ = true;
+    s.resize(url.path_start_);
+  }
+  void start_query() {
+    drop_query();
+    room_for(1);
+    url.path_end_ = s.size();
+    s += '?';
+    url.query_start_ = s.size();
+    url.has_query_ = true;
+  }
+  void set_query(std::optional<std::string_view> query) {
+    if (!query) return;
+    start_query();
+    room_for(query->size());
+    s += *query;
+  }
+  void drop_query() {
+    if (!url.has_query_) return;
+    s.resize(url.query_start_ - 1);
+    url.has_query_ = false;
+  }
+  std::string& query_sink() { return s; }
+  void start_fragment() {
+    room_for(1);
+    if (!url.has_query_) url.path_end_ = url.query_start_ = s.size();
+    s += '#';
+    url.fragment_start_ = s.size();
+    url.has_fragment_ = true;
+  }
+  std::string& fragment_sink() { return s; }
+
+  // The offsets of the parts not written, once the parser is done; a path that starts with
+  // "//" without a host gets "/." before it, so that it does not read as a host.
+  void finish() {
+    if (!url.has_fragment_) {
+      if (!url.has_query_) url.path_end_ = url.query_start_ = s.size();
+      url.fragment_start_ = s.size();
+    }
+    if (!url.has_host_ && !url.opaque_path_ && url.path_end_ - url.path_start_ > 1 &&
+        s[url.path_start_] == '/' && s[url.path_start_ + 1] == '/') {
+      s.insert(url.path_start_, "/.");
+      url.path_start_ += 2;
+      url.path_end_ += 2;
+      url.query_start_ += 2;
+      url.fragment_start_ += 2;
+    }
+  }
+
+ private:
+  void mark_no_authority() {
+    url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ =
+        url.host_start_ = url.host_end_ = url.path_start_ = s.size();
+  }
+};
+
+}  // namespace detail
+
+template <typename Out>
 struct Parser {
   std::string_view in;
-  detail::Record& url;
+  Out& out;
   const detail::RecordView* base;
   bool has_override;
   State override_state;
@@ -204,10 +483,14 @@ struct Parser {
   bool applied = true;
 
   bool special = false;
+  bool file = false;  // the scheme is "file"
   // Where the path read from reserve_path's `from` ends (its first "?" or "#"), or -1.
   std::ptrdiff_t known_path_end = -1;
 
   static constexpr int kEof = -1;
+
+  // Whether a state override runs (never for a parse straight into a Url).
+  bool overriding() const { return Out::kOverridable && has_override; }
 
   int at(std::ptrdiff_t i) const {
     return i >= 0 && i < static_cast<std::ptrdiff_t>(in.size())
@@ -220,14 +503,13 @@ struct Parser {
   }
 
   void shorten_path() {
-    std::string& path = url.path_;
+    const std::string_view path = out.path();
     if (path.empty()) return;
     const std::size_t last = path.rfind('/');
-    if (is_file(url.scheme_) && last == 0 &&
-        is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
+    if (file && last == 0 && is_normalized_windows_drive_letter(path.substr(1))) {
       return;
     }
-    path.resize(last);
+    out.truncate_path(last);
   }
 
   // Room for the whole path at once (it grows only by percent-encoding), before the path
@@ -235,11 +517,9 @@ struct Parser {
   void reserve_path(std::ptrdiff_t from) {
     const std::string_view rest = in.substr(static_cast<std::size_t>(from));
     const std::size_t length =
-        has_override ? rest.size() : detail::find_first_of5(rest, '?', '#', '#', '#', '#');
-    if (!has_override) known_path_end = from + static_cast<std::ptrdiff_t>(length);
-    if (url.path_.capacity() < url.path_.size() + length + 1) {
-      url.path_.reserve(url.path_.size() + length + 1);
-    }
+        overriding() ? rest.size() : detail::find_first_of5(rest, '?', '#', '#', '#', '#');
+    if (!overriding()) known_path_end = from + static_cast<std::ptrdiff_t>(length);
+    out.reserve_path(length, rest.size());
   }
 
   bool fail(const char* message) {
@@ -254,11 +534,11 @@ struct Parser {
 
   // An empty query or fragment, to be read next.
   void enter_query(State& state) {
-    url.query_.emplace();
+    out.start_query();
     state = State::query;
   }
   void enter_fragment(State& state) {
-    url.fragment_.emplace();
+    out.start_fragment();
     state = State::fragment;
   }
   // Where `c` is "?" or "#", starts the query or the fragment; false for any other byte. Ends
@@ -275,12 +555,7 @@ struct Parser {
   }
 
   // The base's userinfo, host and port, for a reference relative to it.
-  void take_base_authority() {
-    url.username_ = base->username_;
-    url.password_ = base->password_;
-    url.host_ = base->host_;
-    url.port_ = base->port_;
-  }
+  void take_base_authority() { out.take_authority(*base); }
 
   // The common path of a special URL other than file, copied in one piece (a path that ends
   // at its first "?" or "#"), or -1 where the path needs the full reading.
@@ -293,11 +568,31 @@ struct Parser {
     return detail::plain_path_end(in, p, end);
   }
 
-  // `buffer` parsed as the URL's host; false (with `error` set) for an invalid host.
-  bool take_host(std::string_view buffer) {
+  // `buffer` parsed as the URL's host (`classes`: the OR of its byte classes); false (with
+  // `error` set) for an invalid host.
+  bool take_host(std::string_view buffer, std::uint16_t classes) {
+    // Without an override the common hosts are written in place: an opaque host, or a
+    // special one without "%" or non-ASCII bytes (not an IPv6 address). A state override
+    // must leave the host as it was on failure, so it takes the general way.
+    if (!overriding() && !buffer.empty() && buffer.front() != '[') {
+      if (!special) {
+        if ((classes & detail::kForbiddenHost) != 0) return fail("invalid host");
+        detail::append_percent_encoded(out.begin_host(buffer.size()), buffer,
+                                       detail::kC0ControlSet);
+        out.end_host();
+        return true;
+      }
+      if ((classes & (detail::kPercentSign | detail::kNonAscii)) == 0) {
+        const char* host_error =
+            detail::parse_plain_special_host(buffer, classes, out.begin_host(buffer.size()));
+        if (host_error != nullptr) return fail(host_error);
+        out.end_host();
+        return true;
+      }
+    }
     auto host = detail::parse_host(buffer, !special);
     if (!host) return fail(host.error());
-    url.host_ = std::move(*host);
+    out.set_host(std::string_view(*host));
     return true;
   }
 
@@ -311,7 +606,7 @@ struct Parser {
           if (c != kEof && is_ascii_alpha(static_cast<unsigned char>(c))) {
             state = State::scheme;
             --p;
-          } else if (!has_override) {
+          } else if (!overriding()) {
             state = State::no_scheme;
             --p;
           } else {
@@ -325,10 +620,7 @@ struct Parser {
           std::ptrdiff_t q = p;
           while (q < n) {
             const auto ch = static_cast<unsigned char>(in[static_cast<std::size_t>(q)]);
-            if (!(is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' ||
-                  ch == '.')) {
-              break;
-            }
+            if ((detail::byte_class(ch) & detail::kSchemeCode) == 0) break;
             if (q - p < static_cast<std::ptrdiff_t>(sizeof scheme_bytes)) {
               scheme_bytes[q - p] = detail::ascii_lower(static_cast<char>(ch));
             }
@@ -347,30 +639,24 @@ struct Parser {
             }
             const std::string_view scheme(lowered, length);
             const bool new_special = is_special_scheme(scheme);
-            if (has_override) {
+            if (overriding()) {
               applied = false;
               if (special != new_special) return true;
-              if ((!url.username_.empty() || !url.password_.empty() || url.port_) &&
-                  scheme == "file") {
-                return true;
-              }
-              if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return true;
+              if ((out.has_credentials() || out.port()) && scheme == "file") return true;
+              if (is_file(out.scheme()) && out.has_host() && out.host().empty()) return true;
               applied = true;
             }
-            if (has_override) {
-              url.scheme_.assign(scheme);
-            } else {
-              url.scheme_.append(scheme.data(), scheme.size());  // empty: cheaper than assign
-            }
+            out.set_scheme(scheme);
             special = new_special;
-            if (has_override) {
-              if (url.port_ && url.port_ == default_port(url.scheme_)) url.port_.reset();
+            file = is_file(scheme);
+            if (overriding()) {
+              if (out.port() && out.port() == default_port(out.scheme())) out.set_port({});
               return true;
             }
             p = q;
-            if (is_file(url.scheme_)) {
+            if (file) {
               state = State::file;
-            } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
+            } else if (special && base != nullptr && base->scheme() == out.scheme()) {
               state = State::special_relative_or_authority;
             } else if (special) {
               // The special authority slashes states in one step: skip every "/" and "\\".
@@ -380,11 +666,10 @@ struct Parser {
               state = State::path_or_authority;
               ++p;
             } else {
-              url.opaque_path_ = true;
-              url.path_.clear();
+              out.set_opaque_path();
               state = State::opaque_path;
             }
-          } else if (!has_override) {
+          } else if (!overriding()) {
             state = State::no_scheme;
             p = -1;
           } else {
@@ -394,16 +679,18 @@ struct Parser {
         }
 
         case State::no_scheme:
-          if (base == nullptr || (base->opaque_path_ && c != '#')) {
+          if (base == nullptr || (base->opaque_path() && c != '#')) {
             return fail("missing scheme");
-          } else if (base->opaque_path_ && c == '#') {
-            url.scheme_ = base->scheme_;
-            special = is_special_scheme(url.scheme_);
-            url.path_ = base->path_;
-            url.opaque_path_ = true;
-            url.query_ = base->query_;
+          } else if (base->opaque_path() && c == '#') {
+            out.plan_more(base->size());
+            out.set_scheme(base->scheme());
+            special = is_special_scheme(out.scheme());
+            file = is_file(out.scheme());
+            out.set_opaque_path();
+            out.set_path(base->path());
+            out.set_query(base->query());
             enter_fragment(state);
-          } else if (base->scheme_ != "file") {
+          } else if (base->scheme() != "file") {
             state = State::relative;
             --p;
           } else {
@@ -432,16 +719,17 @@ struct Parser {
           break;
 
         case State::relative:
-          url.scheme_ = base->scheme_;
-          special = is_special_scheme(url.scheme_);
+          out.plan_more(base->size());
+          // From the scheme state the scheme is the base's already.
+          if (out.scheme().empty()) out.set_scheme(base->scheme());
+          special = is_special_scheme(out.scheme());
+          file = is_file(out.scheme());
           if (c == '/' || (special && c == '\\')) {
             state = State::relative_slash;
           } else {
-            take_base_authority();
-            url.path_ = base->path_;
-            url.query_ = base->query_;
+            out.take_base(*base);
             if (!enter_query_or_fragment(c, state) && c != kEof) {
-              url.query_.reset();
+              out.drop_query();
               shorten_path();
               state = State::path;
               --p;
@@ -470,6 +758,7 @@ struct Parser {
 
         case State::authority: {
           // Scan to the end of the authority; everything up to its last "@" is userinfo.
+          out.begin_authority();
           const char backslash = special ? '\\' : '/';
           std::ptrdiff_t last_at = -1;
           std::ptrdiff_t q = p;
@@ -483,13 +772,14 @@ struct Parser {
           const std::uint16_t classes = detail::byte_classes(slice(host_start, q));
           // The common case: a special URL's plain host without userinfo or port, parsed here
           // without going through the host state.
-          if (last_at < 0 && special && !has_override &&
+          if (last_at < 0 && special && !overriding() &&
               (classes & (detail::kColonOrBracket | detail::kPercentSign | detail::kNonAscii)) ==
                   0) {
             if (q == p) return fail("missing host");
-            std::string& host = url.host_.emplace();
-            const char* host_error = detail::parse_plain_special_host(slice(p, q), classes, host);
+            const char* host_error =
+                detail::parse_plain_special_host(slice(p, q), classes, out.begin_host(static_cast<std::size_t>(q - p)));
             if (host_error != nullptr) return fail(host_error);
+            out.end_host();
             // The path start state of a special URL, in one step.
             reserve_path(q);
             state = State::path;
@@ -499,12 +789,10 @@ struct Parser {
           if (last_at >= 0) {
             const std::string_view userinfo = slice(p, last_at);
             const std::size_t colon = userinfo.find(':');
-            detail::append_percent_encoded(url.username_, userinfo.substr(0, colon),
-                                           detail::kUserinfoSet);
-            if (colon != std::string_view::npos) {
-              detail::append_percent_encoded(url.password_, userinfo.substr(colon + 1),
-                                             detail::kUserinfoSet);
-            }
+            out.set_userinfo(userinfo.substr(0, colon),
+                             colon == std::string_view::npos
+                                 ? std::nullopt
+                                 : std::optional<std::string_view>(userinfo.substr(colon + 1)));
             if (last_at + 1 == q) return fail("missing host");
             p = last_at;
           } else {
@@ -516,42 +804,44 @@ struct Parser {
 
         case State::host:
         case State::hostname: {
-          if (has_override && is_file(url.scheme_)) {
+          if (overriding() && file) {
             --p;
             state = State::file_host;
             break;
           }
           std::ptrdiff_t q = p;
           bool inside_brackets = false;
+          std::uint16_t classes = 0;  // of the host's bytes, for take_host
           while (q < n) {
             const char ch = in[static_cast<std::size_t>(q)];
-            if ((detail::byte_class(static_cast<unsigned char>(ch)) & detail::kHostStop) != 0) {
+            const std::uint16_t cls = detail::byte_class(static_cast<unsigned char>(ch));
+            if ((cls & detail::kHostStop) != 0) {
               if (ch == ':' && !inside_brackets) break;
               if (ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\')) break;
               if (ch == '[') inside_brackets = true;
               if (ch == ']') inside_brackets = false;
             }
+            classes |= cls;
             ++q;
           }
           const std::string_view buffer = slice(p, q);
           const bool port_follows = q < n && in[static_cast<std::size_t>(q)] == ':';
           if (port_follows) {
             if (buffer.empty()) return fail("missing host");
-            if (has_override && override_state == State::hostname) return fail("invalid host");
+            if (overriding() && override_state == State::hostname) return fail("invalid host");
           } else {
             if (special && buffer.empty()) return fail("missing host");
-            if (has_override && buffer.empty() &&
-                (!url.username_.empty() || !url.password_.empty() || url.port_)) {
+            if (overriding() && buffer.empty() && (out.has_credentials() || out.port())) {
               return fail("invalid host");
             }
           }
-          if (!take_host(buffer)) return false;
+          if (!take_host(buffer, classes)) return false;
           if (port_follows) {
             state = State::port;
             p = q;
           } else {
             state = State::path_start;
-            if (has_override) return true;
+            if (overriding()) return true;
             p = q - 1;
           }
           break;
@@ -568,16 +858,16 @@ struct Parser {
           }
           const int d = at(q);
           if (d == kEof || d == '/' || d == '?' || d == '#' || (special && d == '\\') ||
-              has_override) {
+              overriding()) {
             if (q != p) {
-              if (default_port(url.scheme_) == port) {
-                url.port_.reset();
+              if (default_port(out.scheme()) == port) {
+                out.set_port({});
               } else {
-                url.port_ = static_cast<std::uint16_t>(port);
+                out.set_port(static_cast<std::uint16_t>(port));
               }
-              if (has_override) return true;
+              if (overriding()) return true;
             }
-            if (has_override) return fail("invalid port");
+            if (overriding()) return fail("invalid port");
             state = State::path_start;
             p = q - 1;
           } else {
@@ -587,26 +877,27 @@ struct Parser {
         }
 
         case State::file:
-          url.scheme_ = "file";
+          // The host is written once it is known: "" unless a base or the input gives one.
+          if (!is_file(out.scheme())) out.set_scheme("file");
           special = true;
-          url.host_.emplace();
+          file = true;
           if (c == '/' || c == '\\') {
             state = State::file_slash;
-          } else if (base != nullptr && is_file(base->scheme_)) {
-            url.host_ = base->host_;
-            url.path_ = base->path_;
-            url.query_ = base->query_;
+          } else if (base != nullptr && is_file(base->scheme())) {
+            out.plan_more(base->size());
+            out.take_base(*base);
             if (!enter_query_or_fragment(c, state) && c != kEof) {
-              url.query_.reset();
+              out.drop_query();
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {
                 shorten_path();
               } else {
-                url.path_.clear();
+                out.truncate_path(0);
               }
               state = State::path;
               --p;
             }
           } else {
+            out.set_host(std::string_view());
             state = State::path;
             --p;
           }
@@ -616,15 +907,18 @@ struct Parser {
           if (c == '/' || c == '\\') {
             state = State::file_host;
           } else {
-            if (base != nullptr && is_file(base->scheme_)) {
-              url.host_ = base->host_;
+            if (base == nullptr || !is_file(base->scheme())) {
+              out.set_host(std::string_view());
+            } else {
+              out.plan_more(base->size());
+              out.set_host(base->host());
               if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p))) &&
-                  !base->opaque_path_) {
-                const std::string_view bp = base->path_;
+                  !base->opaque_path()) {
+                const std::string_view bp = base->path();
                 const std::size_t end = bp.find('/', 1);
                 const std::string_view first = bp.substr(0, end);
                 if (first.size() == 3 && is_normalized_windows_drive_letter(first.substr(1))) {
-                  url.path_ += first;
+                  out.path_sink() += first;
                 }
               }
             }
@@ -641,19 +935,21 @@ struct Parser {
             ++q;
           }
           const std::string_view buffer = slice(p, q);
-          if (!has_override && is_windows_drive_letter(buffer)) {
+          if (!overriding() && is_windows_drive_letter(buffer)) {
             // The buffer becomes the first path segment: read it again in the path state.
+            out.set_host(std::string_view());
             state = State::path;
             --p;
             break;
           }
           if (buffer.empty()) {
-            url.host_.emplace();
+            out.set_host(std::string_view());
           } else {
-            if (!take_host(buffer)) return false;
-            if (*url.host_ == "localhost") url.host_->clear();
+            auto host = detail::parse_host(buffer, false);
+            if (!host) return fail(host.error());
+            out.set_host(*host == "localhost" ? std::string_view() : std::string_view(*host));
           }
-          if (has_override) return true;
+          if (overriding()) return true;
           state = State::path_start;
           p = q - 1;
           break;
@@ -664,22 +960,28 @@ struct Parser {
           if (special) {
             state = State::path;
             if (c != '/' && c != '\\') --p;
-          } else if (!has_override && (c == '?' || c == '#')) {
+          } else if (!overriding() && (c == '?' || c == '#')) {
             enter_query_or_fragment(c, state);
           } else if (c != kEof) {
             state = State::path;
             if (c != '/') --p;
-          } else if (has_override && !url.host_) {
-            url.path_ += '/';
+          } else if (overriding() && !out.has_host()) {
+            out.path_sink() += '/';
           }
           break;
 
         case State::path: {
-          if (special && !has_override && !is_file(url.scheme_)) {
+          out.reserve_rest(static_cast<std::size_t>(n - p) + 1);
+          if (special && !overriding() && !file) {
             const std::ptrdiff_t end = plain_path_end(p);
             if (end >= 0) {
-              url.path_ += '/';
-              url.path_.append(in.data() + p, static_cast<std::size_t>(end - p));
+              std::string& path = out.path_sink();
+              if (p > 0 && in[static_cast<std::size_t>(p) - 1] == '/') {
+                path.append(in.data() + p - 1, static_cast<std::size_t>(end - p) + 1);
+              } else {
+                path += '/';
+                path.append(in.data() + p, static_cast<std::size_t>(end - p));
+              }
               p = end;
               enter_query_or_fragment(at(end), state);
               break;
@@ -690,25 +992,33 @@ struct Parser {
             bool needs_encoding = false;
             const std::ptrdiff_t q = p + static_cast<std::ptrdiff_t>(detail::scan_path_segment(
                                              in.substr(static_cast<std::size_t>(p)), special,
-                                             !has_override, needs_encoding));
+                                             !overriding(), needs_encoding));
             const std::string_view buffer = slice(p, q);
             const int d = at(q);
             const bool slash = d == '/' || (special && d == '\\');
             if (is_double_dot(buffer)) {
               shorten_path();
-              if (!slash) url.path_ += '/';
+              if (!slash) out.path_sink() += '/';
             } else if (is_single_dot(buffer)) {
-              if (!slash) url.path_ += '/';
+              if (!slash) out.path_sink() += '/';
             } else {
-              const bool first = url.path_.empty();
-              url.path_ += '/';
-              if (first && is_file(url.scheme_) && is_windows_drive_letter(buffer)) {
-                url.path_ += buffer[0];
-                url.path_ += ':';
+              const bool first = out.path().empty();
+              std::string& path = out.path_sink();
+              if (first && file && is_windows_drive_letter(buffer)) {
+                path += '/';
+                path += buffer[0];
+                path += ':';
               } else if (!needs_encoding) {
-                url.path_ += buffer;
+                // With the "/" before it where the input has one, in one append.
+                if (p > 0 && in[static_cast<std::size_t>(p) - 1] == '/') {
+                  path.append(in.data() + p - 1, buffer.size() + 1);
+                } else {
+                  path += '/';
+                  path += buffer;
+                }
               } else {
-                detail::append_percent_encoded(url.path_, buffer, detail::kPathSet);
+                path += '/';
+                detail::append_percent_encoded(path, buffer, detail::kPathSet);
               }
             }
             if (slash) {
@@ -724,19 +1034,24 @@ struct Parser {
 
         case State::opaque_path: {
           std::ptrdiff_t q = p;
+          bool encode = false;  // a byte of the C0 control percent-encode set seen
           while (q < n) {
             const char ch = in[static_cast<std::size_t>(q)];
             if (ch == '?' || ch == '#') break;
+            encode |= static_cast<unsigned char>(ch - 0x20) > 0x5E;
             ++q;
           }
           // A space right before the query or fragment is encoded so that it survives.
           const std::string_view run = slice(p, q);
-          if (!run.empty() && run.back() == ' ' && q < n) {
-            detail::append_percent_encoded(url.path_, run.substr(0, run.size() - 1),
+          out.reserve_rest(run.size() + 2);
+          if (!encode && (run.empty() || run.back() != ' ' || q == n)) {
+            out.path_sink() += run;
+          } else if (!run.empty() && run.back() == ' ' && q < n) {
+            detail::append_percent_encoded(out.path_sink(), run.substr(0, run.size() - 1),
                                            detail::kC0ControlSet);
-            url.path_ += "%20";
+            out.path_sink() += "%20";
           } else {
-            detail::append_percent_encoded(url.path_, run, detail::kC0ControlSet);
+            detail::append_percent_encoded(out.path_sink(), run, detail::kC0ControlSet);
           }
           p = q;
           enter_query_or_fragment(at(q), state);
@@ -745,13 +1060,14 @@ struct Parser {
 
         case State::query: {
           std::ptrdiff_t q = p;
-          if (has_override) {
+          if (overriding()) {
             q = n;
           } else {
             const void* hash = std::memchr(in.data() + p, '#', static_cast<std::size_t>(n - p));
             q = hash == nullptr ? n : static_cast<const char*>(hash) - in.data();
           }
-          detail::append_percent_encoded(*url.query_, slice(p, q),
+          out.reserve_rest(static_cast<std::size_t>(q - p));
+          detail::append_percent_encoded(out.query_sink(), slice(p, q),
                                          special ? detail::kSpecialQuerySet : detail::kQuerySet);
           p = q;
           if (at(q) == '#') enter_fragment(state);
@@ -759,7 +1075,8 @@ struct Parser {
         }
 
         case State::fragment:
-          detail::append_percent_encoded(*url.fragment_, in.substr(static_cast<std::size_t>(p)),
+          out.reserve_rest(static_cast<std::size_t>(n - p));
+          detail::append_percent_encoded(out.fragment_sink(), in.substr(static_cast<std::size_t>(p)),
                                          detail::kFragmentSet);
           p = n;
           break;
@@ -805,6 +1122,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   // Against a base of the same scheme only "//" starts an authority.
   if (has_base && in.substr(s + 1, 2) != "//") return CommonShape::other;
   std::size_t p = s + 1;
+  if (in.substr(p, 2) == "//") p += 2;  // the usual two at once
   while (p < in.size() && (in[p] == '/' || in[p] == '\\')) ++p;
   // From here on what does not fit is read by the state machine from the authority state,
   // where it would be after this scheme and these slashes.
@@ -821,23 +1139,33 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   }
   std::string_view host = rest.substr(0, authority);
   std::string_view port_text;
+  bool colon_seen = false;
   if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
     port_text = host.substr(colon + 1);
     host = host.substr(0, colon);
-    if (port_text.empty()) return authority_left();
+    colon_seen = true;
   }
-  if (host.empty()) return authority_left();
+  const auto failed = [&left](const char* why) {
+    left.error = why;
+    return CommonShape::failed;
+  };
+  // What the state machine refuses for certain: no host, a host of ASCII with a forbidden
+  // domain code point, then (after a host that is no number) a port that is not one.
+  if (host.empty()) return failed("missing host");
+  if (colon_seen && port_text.empty()) return authority_left();
   const std::uint16_t classes = byte_classes(host);
-  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii | kForbiddenDomain)) != 0) {
-    return authority_left();
-  }
+  if ((classes & (kColonOrBracket | kPercentSign | kNonAscii)) != 0) return authority_left();
+  if ((classes & kForbiddenDomain) != 0) return failed("invalid host");
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
+    const auto bad_port = [&] {
+      return ends_in_a_number(host) ? authority_left() : failed("invalid port");
+    };
     std::uint32_t value = 0;
     for (const char c : port_text) {
-      if (!is_ascii_digit(static_cast<unsigned char>(c))) return authority_left();
+      if (!is_ascii_digit(static_cast<unsigned char>(c))) return bad_port();
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return authority_left();
+      if (value > 65535) return bad_port();
     }
     if (default_port(scheme) != value) port = static_cast<std::uint16_t>(value);
   }
@@ -855,7 +1183,7 @@ CommonShape UrlAccess::parse_common(std::string_view in, bool has_base, Url& url
   if (ends_in_a_number(host)) {
     if (path_end == static_cast<std::size_t>(-1)) return authority_left();
     auto parsed = parse_ipv4(host);
-    if (!parsed) return authority_left();
+    if (!parsed) return failed(parsed.error());
     address = std::move(*parsed);
     host = address;
     lower = false;
@@ -938,29 +1266,18 @@ namespace {
 // Parses the prepared `input` (against `base` when given) into `record`; answers why it
 // failed, or null.
 const char* parse_into(std::string_view input, const Url* base, detail::Record& record) {
+  detail::RecordOut out{record};
   if (base == nullptr) {
-    Parser parser{input, record, nullptr, false, State::scheme_start};
+    Parser<detail::RecordOut> parser{input, out, nullptr, false, State::scheme_start};
     return parser.run(State::scheme_start) ? nullptr : parser.error;
   }
-  const detail::RecordView base_view = detail::UrlAccess::view(*base);
-  Parser parser{input, record, &base_view, false, State::scheme_start};
+  const detail::RecordView base_view{*base};
+  Parser<detail::RecordOut> parser{input, out, &base_view, false, State::scheme_start};
   return parser.run(State::scheme_start) ? nullptr : parser.error;
 }
 
-// The scheme, host and port that parse_common read (a host that is not an IPv4 address), in
-// the cleared `record`.
-void take_common_prefix(const detail::CommonPrefix& left, detail::Record& record) {
-  std::string& host = record.host_.emplace();
-  host.assign(left.host);
-  if (left.host_has_upper) {
-    for (char& c : host) c = detail::ascii_lower(c);
-  }
-  record.scheme_.assign(left.scheme);
-  record.port_ = left.port;
-}
-
-// The record that parse() builds its URLs in, one a thread: its strings keep their storage
-// from one parse to the next, so the Url's own string is the only allocation of a parse.
+// The record that can_parse builds its URLs in, one a thread: its strings keep their storage
+// from one parse to the next, so that a check allocates nothing.
 detail::Record& scratch_record() {
   thread_local detail::Record record;
   record.clear();
@@ -979,11 +1296,23 @@ void release_if_large(detail::Record& record, std::size_t input_size, const Url*
   }
 }
 
+// Runs the state machine from `state` at `start` straight into `url`; answers why it failed,
+// or null.
+const char* run_into(std::string_view input, const detail::RecordView* base, bool special,
+                     detail::UrlWriter& out, State state, std::ptrdiff_t start) {
+  Parser<detail::UrlWriter> parser{input, out, base, false, state};
+  parser.special = special;
+  if (!parser.run(state, start)) return parser.error;
+  out.finish();
+  return nullptr;
+}
+
 }  // namespace
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string storage;
-  const std::string_view prepared = prepare_input(input, true, storage);
+  bool non_ascii = false;
+  const std::string_view prepared = prepare_input(input, true, storage, &non_ascii);
   // One result object, returned on every path, so that it is built in place.
   std::expected<Url, ParseError> result(std::in_place);
   detail::CommonPrefix left;
@@ -995,31 +1324,41 @@ std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
           ? detail::UrlAccess::parse_common(prepared, base != nullptr, *result, left)
           : detail::CommonShape::other;
   if (shape == detail::CommonShape::parsed) return result;
-  detail::Record& record = scratch_record();
+  if (shape == detail::CommonShape::failed) {
+    result = std::unexpected(ParseError{left.error});
+    return result;
+  }
+  detail::UrlWriter out(*result);
+  // What a parse writes: the input, "//" and a path's "/" that it may lack, a port's ":",
+  // and two more bytes for each that it may percent-encode (counted where the input is not
+  // ASCII: encoded ASCII is rare enough to leave to the string's growth); what it takes from
+  // a base is added where it does.
+  out.planned = prepared.size() + 4 +
+                (non_ascii ? 2 * detail::count_space_or_non_ascii(prepared) : 0);
   const char* error = nullptr;
   if (shape == detail::CommonShape::authority_left) {
-    record.scheme_.assign(left.scheme);
-    Parser parser{prepared, record, nullptr, false, State::authority};
-    parser.special = true;
-    if (!parser.run(State::authority, static_cast<std::ptrdiff_t>(left.authority_from))) {
-      error = parser.error;
-    }
+    out.set_scheme(left.scheme);
+    error = run_into(prepared, nullptr, true, out, State::authority,
+                     static_cast<std::ptrdiff_t>(left.authority_from));
   } else if (shape == detail::CommonShape::path_left) {
-    take_common_prefix(left, record);
-    Parser parser{prepared, record, nullptr, false, State::path};
-    parser.special = true;
-    if (!parser.run(State::path, static_cast<std::ptrdiff_t>(left.path_from))) {
-      error = parser.error;
+    out.set_scheme(left.scheme);
+    std::string& host = out.begin_host(left.host.size());
+    const std::size_t from = host.size();
+    host += left.host;
+    if (left.host_has_upper) {
+      for (std::size_t i = from; i < host.size(); ++i) host[i] = detail::ascii_lower(host[i]);
     }
+    out.end_host();
+    out.set_port(left.port);
+    error = run_into(prepared, nullptr, true, out, State::path,
+                     static_cast<std::ptrdiff_t>(left.path_from));
+  } else if (base == nullptr) {
+    error = run_into(prepared, nullptr, false, out, State::scheme_start, 0);
   } else {
-    error = parse_into(prepared, base, record);
+    const detail::RecordView base_view{*base};
+    error = run_into(prepared, &base_view, false, out, State::scheme_start, 0);
   }
-  if (error != nullptr) {
-    result = std::unexpected(ParseError{error});
-  } else {
-    detail::UrlAccess::assign(*result, record);
-  }
-  release_if_large(record, prepared.size(), base);
+  if (error != nullptr) result = std::unexpected(ParseError{error});
   return result;
 }
 
@@ -1047,8 +1386,10 @@ OverrideResult run_with_override(std::string_view input, Record& url, StateOverr
   std::string storage;
   const std::string_view prepared = prepare_input(input, false, storage);
   const State start = to_state(state);
-  Parser parser{prepared, url, nullptr, true, start};
+  RecordOut out{url};
+  Parser<RecordOut> parser{prepared, out, nullptr, true, start};
   parser.special = url.is_special();
+  parser.file = is_file(url.scheme_);
   if (!parser.run(start)) return OverrideResult::failed;
   return parser.applied ? OverrideResult::applied : OverrideResult::unchanged;
 }

@@ -25,65 +25,22 @@ void Record::clear() {
   fragment_.reset();
 }
 
-RecordView UrlAccess::view(const Url& url) {
-  RecordView v;
-  v.scheme_ = url.scheme();
-  v.username_ = url.username();
-  v.password_ = url.password();
-  if (url.has_host_) v.host_ = url.hostname();
-  v.port_ = url.port_;
-  v.opaque_path_ = url.opaque_path_;
-  v.path_ = url.pathname();
-  if (url.has_query_) v.query_ = url.view(url.query_start_, url.query_end());
-  return v;
-}
-
 void UrlAccess::to_record(const Url& url, Record& out) {
-  const RecordView v = view(url);
-  out.scheme_.assign(v.scheme_);
-  out.username_.assign(v.username_);
-  out.password_.assign(v.password_);
-  out.host_ = v.host_;
-  out.port_ = v.port_;
-  out.opaque_path_ = v.opaque_path_;
-  out.path_.assign(v.path_);
-  out.query_ = v.query_;
+  const RecordView v{url};
+  out.scheme_.assign(v.scheme());
+  out.username_.assign(v.username());
+  out.password_.assign(v.password());
+  out.host_ = v.host();
+  out.port_ = v.port();
+  out.opaque_path_ = v.opaque_path();
+  out.path_.assign(v.path());
+  out.query_ = v.query();
   if (url.has_fragment_) {
     out.fragment_ = url.view(url.fragment_start_, url.href_.size());
   } else {
     out.fragment_.reset();
   }
 }
-
-namespace {
-
-// Copies `part` to `to`. Most parts are short: those are copied in two loads and two stores
-// that overlap, without a call.
-void copy_part(char* to, std::string_view part) {
-  const char* from = part.data();
-  const std::size_t n = part.size();
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
-}  // namespace
 
 void UrlAccess::assign(Url& url, const Record& r) {
   // Sized once and written in place.

@@ -36,6 +36,7 @@ enum class StateOverride {
 
 namespace detail {
 struct UrlAccess;
+struct UrlWriter;
 }
 
 // A parsed URL (the URL record), kept as its serialisation (the href) in one string with the
@@ -95,6 +96,7 @@ class Url {
 
  private:
   friend struct detail::UrlAccess;
+  friend struct detail::UrlWriter;
   // The range [from, to) of href_; empty where it does not lie in href_ (only in a moved-from
   // Url, whose string is gone but whose offsets are not).
   std::string_view view(std::size_t from, std::size_t to) const {
