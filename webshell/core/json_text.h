@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "webshell/json.h"
 
 namespace webshell {
 
-std::string json_text(const nlohmann::json& value);
+std::string json_text(const Json& value);
 // `text` as one JSON string literal.
 std::string json_string_text(std::string_view text);
 // `text` when it is valid UTF-8, else a copy with U+FFFD for every ill-formed sequence.
