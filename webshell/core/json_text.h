@@ -1,6 +1,7 @@
-// JSON text for replies that the command bridge sends to pages. Faster than nlohmann's dump
-// for long strings (the usual large reply), and never throws: text that is not valid UTF-8 is
-// written with U+FFFD in place of the bad bytes. Pure functions; any thread.
+// JSON text for replies that the command bridge sends to pages: compact, object members in key
+// order, long strings copied a word at a time (the usual large reply), and it never throws:
+// text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes. Pure
+// functions; any thread.
 #pragma once
 
 #include <string>

@@ -90,9 +90,11 @@ class Json {
 // One item of a braced list that builds a Json. It owns its value so that the list's values are
 // moved into the result rather than copied.
 struct JsonInit {
+  // Never a JsonInit itself: no Json is made from one, so copies and moves stay the defaults.
   template <class T>
     requires std::constructible_from<Json, T&&>
-  JsonInit(T&& item) : value(std::forward<T>(item)) {}  // NOLINT(google-explicit-constructor)
+  JsonInit(T&& item)  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+      : value(std::forward<T>(item)) {}
   JsonInit(std::initializer_list<JsonInit> items) : value(items) {}  // NOLINT
   mutable Json value;
 };
