@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
             // The echo takes a long string as its own, as a command that keeps one would.
             if (call.command == "echo") {
               if (auto taken = call.args.take_long_string(key))
-                return nlohmann::json(std::move(*taken));
+                return webshell::Json(std::move(*taken));
             }
             std::string_view text;
             // A long plain string is read where it lies in the body, as the shell's
@@ -110,13 +110,13 @@ int main(int argc, char** argv) {
               if (!read) return std::unexpected(std::string("no text"));
               text = *read;
             }
-            if (call.command == "echo") return nlohmann::json(std::string(text));
+            if (call.command == "echo") return webshell::Json(std::string(text));
             if (call.command != "report") return std::nullopt;
             std::printf("command bridge vs bare custom scheme\n%.*s\n",
                         static_cast<int>(text.size()), text.data());
             std::fflush(stdout);
             call.app.request_exit(0);
-            return nlohmann::json(nullptr);
+            return webshell::Json(nullptr);
           })
       .setup([](webshell::Application& application) {
         gchar* filter = g_uri_escape_string(only.c_str(), nullptr, FALSE);

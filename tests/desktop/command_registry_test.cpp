@@ -86,7 +86,7 @@ class Registry : public ::testing::Test {
 
   CommandResult record(std::string what) {
     calls_.push_back(std::move(what));
-    return nlohmann::json(nullptr);
+    return webshell::Json(nullptr);
   }
   std::string slot_name(const UpdateSlot& slot) const {
     return &slot == slot_ ? "registered slot" : "another slot";
@@ -152,7 +152,7 @@ TEST_F(Registry, DecodesArgumentsByKeyAndType) {
     auto result = call(c.command, c.json);
     ASSERT_TRUE(result.has_value()) << "not handled";
     ASSERT_TRUE(result->has_value()) << result->error();
-    EXPECT_EQ(**result, nlohmann::json(nullptr));
+    EXPECT_EQ(**result, webshell::Json(nullptr));
     EXPECT_EQ(calls_, std::vector<std::string>{std::string(c.body_call)});
   }
 }
@@ -166,7 +166,7 @@ TEST_F(Registry, LongChunkTextReachesTheBodyUncopied) {
   CommandBodies bodies = recording_bodies();
   bodies.orlix_update_chunk = [&](const webshell::AppHandle&, UpdateSlot&, std::string_view data) {
     seen = data;
-    return CommandResult(nlohmann::json(nullptr));
+    return CommandResult(webshell::Json(nullptr));
   };
   Args plain = Args::from_json_text(std::string(R"({"data":")" + text + R"("})"));
   ASSERT_TRUE(call("orlix_update_chunk", plain, bodies)->has_value());
@@ -226,7 +226,7 @@ TEST_F(Registry, FirstFailingArgumentEndsTheCallBeforeTheBody) {
     calls_.clear();
     auto result = call(c.command, c.json);
     ASSERT_TRUE(result.has_value()) << "not handled";
-    ASSERT_FALSE(result->has_value()) << result->value().dump();
+    ASSERT_FALSE(result->has_value()) << result->value().text();
     expect_invalid_argument(result->error(), c.command, c.key);
     EXPECT_TRUE(calls_.empty()) << calls_.front();
   }
@@ -319,7 +319,7 @@ TEST_F(Registry, BodyAnswersPassThroughAndThrowsStayInside) {
 
   auto value = call("tts_available", Args::from_json_text("{}"), bodies);
   ASSERT_TRUE(value && value->has_value());
-  EXPECT_EQ(**value, nlohmann::json(true));
+  EXPECT_EQ(**value, webshell::Json(true));
 }
 
 TEST_F(Registry, UpdateBodiesReachTheApplicationHandle) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_hub.h"
 #include "modules/dispatch.h"
 #include "modules/resources.h"
@@ -99,7 +101,8 @@ class ModuleTest : public ::testing::Test {
     return dispatch_builtin(invocation, context);
   }
 
-  // The success value; fails the test on an error or an unknown command.
+  // The success value as the page reads it (parsed from its reply text); fails the test on an
+  // error or an unknown command.
   nlohmann::json ok(std::string_view command, std::string_view body = "{}",
                     std::string_view label = "main") {
     auto result = call(command, body, label);
@@ -111,7 +114,7 @@ class ModuleTest : public ::testing::Test {
       ADD_FAILURE() << command << " " << body << ": " << result->error();
       return nullptr;
     }
-    return **result;
+    return nlohmann::json::parse((*result)->text());
   }
 
   // The failure text; fails the test on success or an unknown command.
@@ -123,7 +126,7 @@ class ModuleTest : public ::testing::Test {
       return {};
     }
     if (*result) {
-      ADD_FAILURE() << command << " " << body << ": succeeded with " << (*result)->dump();
+      ADD_FAILURE() << command << " " << body << ": succeeded with " << (*result)->text();
       return {};
     }
     return result->error();

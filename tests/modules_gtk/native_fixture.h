@@ -111,13 +111,13 @@ class NativeModuleTest : public ::testing::Test {
       ADD_FAILURE() << command << " " << body << ": " << result.error();
       return nullptr;
     }
-    return *result;
+    return nlohmann::json::parse(result->text());  // as the page reads it
   }
   std::string error(std::string_view command, std::string_view body = "{}",
                     std::string_view label = "main") {
     auto result = call(command, body, label);
     if (result) {
-      ADD_FAILURE() << command << " " << body << ": succeeded with " << result->dump();
+      ADD_FAILURE() << command << " " << body << ": succeeded with " << result->text();
       return {};
     }
     return result.error();

@@ -159,9 +159,9 @@ TEST_F(RealSpeechProgram, AcceptsTheArgumentVectors) {
 }
 
 TEST_F(RealSpeechProgram, CommandsRunThroughTheRealPrograms) {
-  EXPECT_EQ(tts_available(), webshell::CommandResult(nlohmann::json(true)));
-  EXPECT_EQ(tts_speak("-hello", "en-GB", 1.25F), webshell::CommandResult(nlohmann::json(nullptr)));
-  EXPECT_EQ(tts_stop(), webshell::CommandResult(nlohmann::json(nullptr)));
+  EXPECT_EQ(tts_available(), webshell::CommandResult(webshell::Json(true)));
+  EXPECT_EQ(tts_speak("-hello", "en-GB", 1.25F), webshell::CommandResult(webshell::Json(nullptr)));
+  EXPECT_EQ(tts_stop(), webshell::CommandResult(webshell::Json(nullptr)));
   // The released speech process is reaped by the default main context.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   bool reaped = false;

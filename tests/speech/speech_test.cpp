@@ -199,7 +199,7 @@ TEST_F(SpeechCommands, SpeakBuildsTheArgumentVector) {
     clear_runs();
     const auto result = tts_speak(c.text, c.lang, c.rate);
     ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(*result, json(nullptr));
+    EXPECT_EQ(*result, webshell::Json(nullptr));
     EXPECT_EQ(settled_commands(), (std::vector<Argv>{kProbe, kCancel, c.speech}));
   }
 }
@@ -252,7 +252,7 @@ TEST_F(SpeechCommands, BlankTextStartsNothingButTheProbe) {
     clear_runs();
     const auto result = tts_speak(text, "fa-IR", 1.0F);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, json(nullptr));
+    EXPECT_EQ(*result, webshell::Json(nullptr));
     EXPECT_EQ(settled_commands(), std::vector<Argv>{kProbe});
   }
   // Blank is decided on the cut text: 400 spaces then a letter is blank.
@@ -268,7 +268,7 @@ TEST_F(SpeechCommands, BlankTextStartsNothingButTheProbe) {
 TEST_F(SpeechCommands, StopCancelsAndWaits) {
   const auto result = tts_stop();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, json(nullptr));
+  EXPECT_EQ(*result, webshell::Json(nullptr));
   EXPECT_EQ(settled_commands(), (std::vector<Argv>{kProbe, kCancel}));
   EXPECT_TRUE(waited_for(0));
   EXPECT_TRUE(waited_for(1));
@@ -280,7 +280,7 @@ TEST_F(SpeechCommands, StopCancelsAndWaits) {
 
 TEST_F(SpeechCommands, FailingCancelStepIsIgnored) {
   setenv("ORLIX_FAKE_STATUS_SPD_SAY", "3", 1);
-  EXPECT_EQ(tts_stop(), webshell::CommandResult(json(nullptr)));
+  EXPECT_EQ(tts_stop(), webshell::CommandResult(webshell::Json(nullptr)));
   const auto result = tts_speak("hi", std::nullopt, 1.0F);
   unsetenv("ORLIX_FAKE_STATUS_SPD_SAY");
   ASSERT_TRUE(result.has_value());
@@ -296,14 +296,14 @@ TEST_F(SpeechCommands, WithoutTheSpeechProgram) {
     EXPECT_EQ(settled_commands(), std::vector<Argv>{kProbe});
   }
   clear_runs();
-  EXPECT_EQ(tts_stop(), webshell::CommandResult(json(nullptr)));
+  EXPECT_EQ(tts_stop(), webshell::CommandResult(webshell::Json(nullptr)));
   EXPECT_EQ(settled_commands(), std::vector<Argv>{kProbe});
 
   // Nor `which`: nothing can start at all.
   fs::remove(bin_ / "which");
   EXPECT_EQ(tts_speak("hello", std::nullopt, 1.0F),
             webshell::CommandResult(std::unexpected("no tts backend")));
-  EXPECT_EQ(tts_stop(), webshell::CommandResult(json(nullptr)));
+  EXPECT_EQ(tts_stop(), webshell::CommandResult(webshell::Json(nullptr)));
 }
 
 TEST_F(SpeechCommands, NulCharacterIsRefusedAfterTheCancelStep) {
@@ -344,9 +344,9 @@ TEST_F(SpeechCommands, AvailabilityIsRememberedWhenPresent) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        bool ok = tts_available() == webshell::CommandResult(json(true));
+        bool ok = tts_available() == webshell::CommandResult(webshell::Json(true));
         fs::remove(bin_ / "spd-say");
-        ok = ok && tts_available() == webshell::CommandResult(json(true));
+        ok = ok && tts_available() == webshell::CommandResult(webshell::Json(true));
         ok = ok && starts().size() == 1;  // probed once
         // The other commands do see the removal.
         ok = ok && tts_speak("hi", std::nullopt, 1.0F) ==
@@ -362,9 +362,9 @@ TEST_F(SpeechCommands, AvailabilityIsRememberedWhenAbsent) {
   fs::remove(bin_ / "spd-say");
   EXPECT_EXIT(
       {
-        bool ok = tts_available() == webshell::CommandResult(json(false));
+        bool ok = tts_available() == webshell::CommandResult(webshell::Json(false));
         install("spd-say");
-        ok = ok && tts_available() == webshell::CommandResult(json(false));
+        ok = ok && tts_available() == webshell::CommandResult(webshell::Json(false));
         ok = ok && starts().size() == 1;
         ok = ok && tts_speak("hi", std::nullopt, 1.0F).has_value();
         fs::remove_all(root_);
@@ -382,10 +382,10 @@ class HungCancelStep : public SpeechCommands {
   bool run_case(const char* mode) {
     setenv("ORLIX_FAKE_HANG_SPD_SAY", mode, 1);
     const auto started = std::chrono::steady_clock::now();
-    bool ok = tts_stop() == webshell::CommandResult(json(nullptr));
+    bool ok = tts_stop() == webshell::CommandResult(webshell::Json(nullptr));
     ok = ok && std::chrono::steady_clock::now() - started < 10s;
     ok = ok && children().empty();  // the hung cancel step is gone, not only abandoned
-    ok = ok && tts_stop() == webshell::CommandResult(json(nullptr));
+    ok = ok && tts_stop() == webshell::CommandResult(webshell::Json(nullptr));
     unsetenv("ORLIX_FAKE_HANG_SPD_SAY");
     ok = ok && tts_speak("hi", std::nullopt, 1.0F).has_value();
     const std::vector<Argv> expected{

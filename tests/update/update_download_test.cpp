@@ -23,7 +23,7 @@ using UpdateDownload = UpdateTest;
 TEST_F(UpdateDownload, BeginCreatesAnEmptyPrivateFileAndAnswersItsPath) {
   auto begun = orlix_update_begin(slot_, "../../Windows/setup.EXE", 10);
   ASSERT_TRUE(begun.has_value()) << begun.error();
-  EXPECT_EQ(begun->get<std::string>(), (download_dir() / "setup.EXE").string());
+  EXPECT_EQ(string_of(*begun), (download_dir() / "setup.EXE").string());
   EXPECT_EQ(file_mode(download_dir()), 0700u);
   EXPECT_EQ(file_mode(download_dir() / "setup.EXE"), 0600u);
   EXPECT_EQ(fs::file_size(download_dir() / "setup.EXE"), 0u);
@@ -55,7 +55,7 @@ TEST_F(UpdateDownload, AnswersPathsThatAreNotUtf8WithReplacementCharacters) {
   ::setenv("TMPDIR", odd.c_str(), 1);
   auto begun = orlix_update_begin(slot_, "a.deb", 0);
   ASSERT_TRUE(begun.has_value()) << begun.error();
-  EXPECT_EQ(begun->get<std::string>(),
+  EXPECT_EQ(string_of(*begun),
             (root_ / "t\xEF\xBF\xBD\xEF\xBF\xBD(" / "orlix-update" / "a.deb").string());
   EXPECT_TRUE(fs::exists(odd / "orlix-update" / "a.deb"));
 }

@@ -24,6 +24,7 @@
 
 #include "update.h"
 #include "webshell/app_handle.h"
+#include "webshell/json.h"
 
 namespace orlix::test {
 
@@ -67,6 +68,11 @@ class RecordingBackend : public webshell::AppHandle::Backend {
 };
 
 // Base64 of arbitrary bytes, for feeding chunks.
+// A command's string answer, or a text that no path equals.
+inline std::string string_of(const webshell::Json& value) {
+  return value.is_string() ? *value.string() : "<not a string>";
+}
+
 inline std::string to_base64(std::string_view bytes) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
@@ -185,7 +191,7 @@ class UpdateTest : public ::testing::Test {
       auto chunk = orlix_update_chunk(app_, slot_, to_base64(bytes));
       EXPECT_TRUE(chunk.has_value()) << chunk.error();
     }
-    return begun ? begun->get<std::string>() : std::string();
+    return begun ? string_of(*begun) : std::string();
   }
 
   std::filesystem::path root_;

@@ -42,7 +42,7 @@ TEST_F(UpdateLaunch, StartsAnExeWithItsSwitchesAndLeavesAboutOneSecondLater) {
   auto installed = orlix_update_install(app_, slot_);
   const auto answered = Clock::now();
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_EQ(installed->get<std::string>(), path);
+  EXPECT_EQ(string_of(*installed), path);
   EXPECT_LT(seconds_between(before, answered), 0.5);  // the answer does not wait for the exit
 
   const auto starts = wait_for_runs(1);

@@ -100,20 +100,20 @@ TEST(RouteCall, BuiltinsToTheModulesTheRestToTheApplication) {
   const BuiltinRunner builtin = [&](const Invocation& call) -> std::optional<CommandResult> {
     seen.push_back("builtin " + std::string(call.command));
     if (call.command == "plugin:x|fails") return std::unexpected(std::string("no"));
-    if (call.command == "plugin:x|text") return nlohmann::json("t");
+    if (call.command == "plugin:x|text") return Json("t");
     if (call.command == "plugin:x|unknown") return std::nullopt;
-    return nlohmann::json(1);
+    return Json(1);
   };
   const CommandHandler handler = [&](const Invocation& call) -> std::optional<CommandResult> {
     seen.push_back("app " + std::string(call.command));
     if (call.command == "unknown") return std::nullopt;
     if (call.command == "fails") return std::unexpected(std::string("bad"));
-    return nlohmann::json::object();
+    return Json::object();
   };
   struct Case {
     const char* command;
     unsigned status;
-    nlohmann::json value;
+    Json value;
     const char* seen;
   };
   const Case cases[] = {
@@ -121,10 +121,10 @@ TEST(RouteCall, BuiltinsToTheModulesTheRestToTheApplication) {
       {"plugin:x|text", 200, "t", "builtin plugin:x|text"},
       {"plugin:x|fails", 400, "no", "builtin plugin:x|fails"},
       {"plugin:x|unknown", 404, "command plugin:x|unknown not found", "builtin plugin:x|unknown"},
-      {"tts_speak", 200, nlohmann::json::object(), "app tts_speak"},
+      {"tts_speak", 200, Json::object(), "app tts_speak"},
       {"fails", 400, "bad", "app fails"},
       {"unknown", 404, "command unknown not found", "app unknown"},
-      {"Plugin:x|run", 200, nlohmann::json::object(), "app Plugin:x|run"},  // case counts
+      {"Plugin:x|run", 200, Json::object(), "app Plugin:x|run"},  // case counts
   };
   Args args = Args::from_json_text("{}");
   const AppHandle app(nullptr);
@@ -159,7 +159,7 @@ TEST(ReplyTo, StringsAsTextEverythingElseAsJson) {
   const Case cases[] = {
       {{200, "text"}, {kStringValueStatus, false, "text"}, false},
       {{200, "caf\xC3\xA9 \xFF"}, {kStringValueStatus, false, "caf\xC3\xA9 \xEF\xBF\xBD"}, false},
-      {{200, nlohmann::json::object({{"a", 1}})}, {200, true, R"({"a":1})"}, true},
+      {{200, Json::object({{"a", 1}})}, {200, true, R"({"a":1})"}, true},
       {{200, nullptr}, {200, true, "null"}, true},
       {{400, "bad \xC0"}, {400, false, "bad \xEF\xBF\xBD"}, false},
       {{404, "command x not found"}, {404, false, "command x not found"}, false},

@@ -227,28 +227,28 @@ TEST_F(CallBridgeTest, AnswersGrantedCallsByTheirKind) {
     std::string query;
     std::string body;
     unsigned answer_status;
-    const char* answer;  // the command's value, as JSON text
+    webshell::Json answer;  // the command's value
     int status;
     const wchar_t* type;
     std::string reply;
     std::string seen;  // what the command read of its arguments
   } cases[] = {
-      {"string value", "", R"({"text":"hi"})", 200, R"("hello")", 203,
+      {"string value", "", R"({"text":"hi"})", 200, "hello", 203,
        L"text/plain;charset=UTF-8", "hello", "hi"},
-      {"other value", "", R"({"text":"hi"})", 200, R"({"n":1})", 200, L"application/json",
-       R"({"n":1})", "hi"},
-      {"error", "", R"({"text":"hi"})", 400, R"("it failed")", 400, L"text/plain;charset=UTF-8",
+      {"other value", "", R"({"text":"hi"})", 200, webshell::Json{{"n", 1}}, 200,
+       L"application/json", R"({"n":1})", "hi"},
+      {"error", "", R"({"text":"hi"})", 400, "it failed", 400, L"text/plain;charset=UTF-8",
        "it failed", "hi"},
-      {"raw bytes", "&body=bytes", std::string("\x00\xff\x01", 3), 200, "null", 200,
+      {"raw bytes", "&body=bytes", std::string("\x00\xff\x01", 3), 200, nullptr, 200,
        L"application/json", "null", std::string("\x00\xff\x01", 3)},
       {"a long string apart from its JSON", "&member=text&args=%7B%22text%22%3A%22%22%7D",
-       "the whole text", 200, R"("ok")", 203, L"text/plain;charset=UTF-8", "ok",
+       "the whole text", 200, "ok", 203, L"text/plain;charset=UTF-8", "ok",
        "the whole text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host_.runs.clear();
-    host_.answer = {c.answer_status, nlohmann::json::parse(c.answer)};
+    host_.answer = {c.answer_status, c.answer};
     const Sent sent = send(call_uri("echo", c.query), L"POST", std::string(kRemote), c.body);
     EXPECT_EQ(sent.result, S_OK);
     ASSERT_EQ(host_.runs.size(), 1u);

@@ -119,7 +119,7 @@ std::wstring user_sid_text() {
 TEST_F(UpdateWriter, BeginMakesAFolderForTheUserAloneUnderTheTemporaryFolder) {
   auto begun = orlix_update_begin(slot_, "../../Windows/setup.EXE", 10);
   ASSERT_TRUE(begun.has_value()) << begun.error();
-  EXPECT_EQ(fs::path(begun->get<std::string>()), download_dir() / "setup.EXE");
+  EXPECT_EQ(fs::path(string_of(*begun)), download_dir() / "setup.EXE");
   EXPECT_EQ(fs::file_size(download_dir() / "setup.EXE"), 0u);
   // The user alone; wine, which keeps access lists as mode bits, adds SYSTEM.
   auto sids = allowed_sids(download_dir());
@@ -238,7 +238,7 @@ TEST_F(UpdateWriter, StartsTheDownloadedProgramWithItsSwitchesAndLeavesSoonAfter
   const std::string path = download("Orlix-Setup.EXE", program, program.size());
   auto installed = orlix_update_install(app_, slot_);
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_EQ(installed->get<std::string>(), path);
+  EXPECT_EQ(string_of(*installed), path);
   const auto starts = wait_for_runs(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0]["prog"], "Orlix-Setup.EXE");

@@ -75,9 +75,8 @@ Answer answer_of(CommandResult result) {
 }
 
 Reply reply_to(Answer answer, const std::function<void()>& before_json) {
-  if (answer.value.is_string())
-    return {reply_status(answer.status, true), false,
-            valid_utf8(std::move(answer.value.get_ref<std::string&>()))};
+  if (auto* text = answer.value.string())
+    return {reply_status(answer.status, true), false, valid_utf8(std::move(*text))};
   if (before_json) before_json();
   return {answer.status, true, json_text(answer.value)};
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "webshell/json.h"
 
 #include "webshell/args.h"
 #include "webshell/invoke.h"
@@ -62,7 +62,7 @@ bool same_bridge_key(std::string_view given, std::string_view key);
 // reply yet: the command took a responder (Invocation::answer_later) and answers through it.
 struct Answer {
   unsigned status;
-  nlohmann::json value;
+  Json value;
   bool later = false;
 };
 

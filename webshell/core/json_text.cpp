@@ -2,7 +2,11 @@
 #include "core/json_text.h"
 
 #include <cstdint>
+#include <charconv>
 #include <cstring>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include <simdjson.h>
 
@@ -71,42 +75,49 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_value(std::string& out, const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::string:
-      append_string(out, value.get_ref<const std::string&>());
-      return;
-    case nlohmann::json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {
-        if (!first) out += ',';
-        first = false;
-        append_string(out, key);
-        out += ':';
-        append_value(out, member);
-      }
-      out += '}';
-      return;
-    }
-    case nlohmann::json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& member : value) {
-        if (!first) out += ',';
-        first = false;
-        append_value(out, member);
-      }
-      out += ']';
-      return;
-    }
-    case nlohmann::json::value_t::discarded:
-      out += "null";
-      return;
-    default:  // numbers, booleans, null, binary: small, nlohmann writes them
-      out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
+void append_number(std::string& out, auto number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
 }
+
+void append_value(std::string& out, const Json& value);
+
+struct ValueWriter {
+  std::string& out;
+  void operator()(std::nullptr_t) const { out += "null"; }
+  void operator()(bool flag) const { out += flag ? "true" : "false"; }
+  void operator()(std::int64_t number) const { append_number(out, number); }
+  void operator()(std::uint64_t number) const { append_number(out, number); }
+  // Shortest text that reads back to the same double, ".0" on whole numbers, null for NaN
+  // and the infinities.
+  void operator()(double number) const { out += nlohmann::json(number).dump(); }
+  void operator()(const std::string& text) const { append_string(out, text); }
+  void operator()(const Json::Array& items) const {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) out += ',';
+      first = false;
+      append_value(out, item);
+    }
+    out += ']';
+  }
+  void operator()(const Json::Object& members) const {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : members) {
+      if (!first) out += ',';
+      first = false;
+      append_string(out, key);
+      out += ':';
+      append_value(out, member);
+    }
+    out += '}';
+  }
+};
+
+void append_value(std::string& out, const Json& value) { std::visit(ValueWriter{out}, value.data()); }
 
 }  // namespace
 
@@ -115,11 +126,13 @@ std::string valid_utf8(std::string text) {
   return text::repaired_utf8(text);
 }
 
-std::string json_text(const nlohmann::json& value) {
+std::string json_text(const Json& value) {
   std::string out;
   append_value(out, value);
   return out;
 }
+
+std::string Json::text() const { return json_text(*this); }
 
 std::string json_string_text(std::string_view text) {
   std::string out;

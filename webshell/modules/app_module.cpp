@@ -8,7 +8,7 @@ namespace webshell::modules {
 
 namespace {
 
-using nlohmann::json;
+using json = webshell::Json;
 
 CommandResult name(const Invocation&, ModuleContext& context) { return json(context.app.name); }
 CommandResult version(const Invocation&, ModuleContext& context) {

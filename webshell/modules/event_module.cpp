@@ -9,7 +9,7 @@ namespace webshell::modules {
 namespace {
 
 using command_args::Read;
-using nlohmann::json;
+using json = webshell::Json;
 
 Read<std::string> event_name(const Invocation& call) {
   auto event = command_args::required_string(call, "event");

@@ -22,7 +22,7 @@ std::string not_supported(const Invocation& call) {
 
 CommandResult keep(const Invocation& call, ModuleContext& context, Image image) {
   auto shared = std::make_shared<const Image>(std::move(image));
-  return nlohmann::json(context.resources.add(
+  return Json(context.resources.add(
       call.webview_label, std::const_pointer_cast<Image>(shared), std::string(kImage)));
 }
 
@@ -102,7 +102,7 @@ CommandResult rgba(const Invocation& call, ModuleContext& context) {
     return std::unexpected(std::string(call.command) + ": the pixels of an image larger than " +
                            std::to_string(kMaxReadableImageBytes >> 20) +
                            " MiB are not handed out");
-  return nlohmann::json((*image)->rgba);
+  return Json((*image)->rgba);
 }
 
 // {rid}: {width, height}
@@ -110,7 +110,7 @@ CommandResult size(const Invocation& call, ModuleContext& context) {
   if (!context.platform.native_ui().images) return std::unexpected(not_supported(call));
   auto image = image_of(call, context);
   if (!image) return std::unexpected(image.error());
-  return nlohmann::json{{"width", (*image)->width}, {"height", (*image)->height}};
+  return Json{{"width", (*image)->width}, {"height", (*image)->height}};
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ std::uint64_t handle_for(const Invocation& call, ModuleContext& context, const N
   return context.resources.add(call.webview_label, node, std::string(kMenu));
 }
 
-nlohmann::json item_json(const Invocation& call, ModuleContext& context, const Node& node) {
+Json item_json(const Invocation& call, ModuleContext& context, const Node& node) {
   return {{"rid", handle_for(call, context, node)},
           {"kind", menu_kind_name(node->kind)},
           {"id", node->id}};
@@ -162,7 +162,7 @@ CommandResult put(const Invocation& call, ModuleContext& context,
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), nodes->begin(), nodes->end());
   adopt(*target, *nodes);
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {kind, id?, text?, enabled?, checked?, accelerator?, icon?, items?}: {rid, id, kind}
@@ -219,7 +219,7 @@ CommandResult make(const Invocation& call, ModuleContext& context) {
   }
   const auto rid = context.resources.add(call.webview_label, node, std::string(kMenu));
   node->id = *id ? std::move(**id) : std::to_string(rid);
-  return nlohmann::json{{"rid", rid}, {"id", node->id}, {"kind", menu_kind_name(node->kind)}};
+  return Json{{"rid", rid}, {"id", node->id}, {"kind", menu_kind_name(node->kind)}};
 }
 
 Node item(MenuKind kind, std::string owner, std::string id, std::string text,
@@ -257,7 +257,7 @@ CommandResult make_default(const Invocation& call, ModuleContext& context) {
   adopt(menu, menu->items);
   const auto rid = context.resources.add(call.webview_label, menu, std::string(kMenu));
   menu->id = std::to_string(rid);
-  return nlohmann::json{{"rid", rid}, {"id", menu->id}, {"kind", "Menu"}};
+  return Json{{"rid", rid}, {"id", menu->id}, {"kind", "Menu"}};
 }
 
 // {rid, items: [rid, ...]}
@@ -290,7 +290,7 @@ CommandResult remove(const Invocation& call, ModuleContext& context) {
   (*it)->parent.reset();
   items.erase(it);
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {rid, position}: the item taken out ({rid, kind, id}), or null when there is none there.
@@ -301,7 +301,7 @@ CommandResult remove_at(const Invocation& call, ModuleContext& context) {
   auto position = required_id(call, "position");
   if (!position) return std::unexpected(position.error());
   auto& items = (*target)->items;
-  if (*position >= items.size()) return nlohmann::json(nullptr);
+  if (*position >= items.size()) return Json(nullptr);
   Node node = items[static_cast<std::size_t>(*position)];
   node->parent.reset();
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
@@ -314,7 +314,7 @@ CommandResult items(const Invocation& call, ModuleContext& context) {
   if (!backend(context)) return std::unexpected(not_supported(call));
   auto target = container_at(call, context);
   if (!target) return std::unexpected(target.error());
-  nlohmann::json list = nlohmann::json::array();
+  Json list = Json::array();
   for (const Node& node : (*target)->items) list.push_back(item_json(call, context, node));
   return list;
 }
@@ -335,7 +335,7 @@ CommandResult get(const Invocation& call, ModuleContext& context) {
   auto id = required_string(call, "id");
   if (!id) return std::unexpected(id.error());
   Node node = find_id(**target, *id);
-  if (!node) return nlohmann::json(nullptr);
+  if (!node) return Json(nullptr);
   return item_json(call, context, node);
 }
 
@@ -372,7 +372,7 @@ CommandResult popup(const Invocation& call, ModuleContext& context) {
   }
   if (auto shown = menus->popup(*window, *target, at, menu_activation(context)); !shown)
     return fail(call, shown.error());
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 std::expected<Node, std::string> top_menu_at(const Invocation& call, ModuleContext& context) {
@@ -391,7 +391,7 @@ CommandResult set_as_app_menu(const Invocation& call, ModuleContext& context) {
   for (const WindowState& window : context.platform.windows())
     if (auto set = menus->set_window_menu(window.label, *menu, menu_activation(context)); !set)
       return fail(call, set.error());
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {rid, window?}: the menu bar of that window (the caller's by default).
@@ -405,7 +405,7 @@ CommandResult set_as_window_menu(const Invocation& call, ModuleContext& context)
   if (!window) return std::unexpected(error);
   if (auto set = menus->set_window_menu(*window, *menu, menu_activation(context)); !set)
     return fail(call, set.error());
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {rid}: the macOS Window and Help menu roles. The handle must be a submenu; nothing else
@@ -415,7 +415,7 @@ CommandResult macos_role(const Invocation& call, ModuleContext& context) {
   auto node = node_at(call, context, "rid");
   if (!node) return std::unexpected(node.error());
   if ((*node)->kind != MenuKind::submenu) return fail(call, "the resource is not a submenu");
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 std::expected<Node, std::string> texted_at(const Invocation& call, ModuleContext& context) {
@@ -429,7 +429,7 @@ CommandResult text(const Invocation& call, ModuleContext& context) {
   if (!backend(context)) return std::unexpected(not_supported(call));
   auto node = texted_at(call, context);
   if (!node) return std::unexpected(node.error());
-  return nlohmann::json((*node)->text);
+  return Json((*node)->text);
 }
 
 CommandResult set_text(const Invocation& call, ModuleContext& context) {
@@ -440,14 +440,14 @@ CommandResult set_text(const Invocation& call, ModuleContext& context) {
   if (!value) return std::unexpected(value.error());
   (*node)->text = std::move(*value);
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 CommandResult is_enabled(const Invocation& call, ModuleContext& context) {
   if (!backend(context)) return std::unexpected(not_supported(call));
   auto node = texted_at(call, context);
   if (!node) return std::unexpected(node.error());
-  return nlohmann::json((*node)->enabled);
+  return Json((*node)->enabled);
 }
 
 CommandResult set_enabled(const Invocation& call, ModuleContext& context) {
@@ -458,7 +458,7 @@ CommandResult set_enabled(const Invocation& call, ModuleContext& context) {
   if (!value) return std::unexpected(value.error());
   (*node)->enabled = *value;
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 std::expected<Node, std::string> check_at(const Invocation& call, ModuleContext& context) {
@@ -472,7 +472,7 @@ CommandResult is_checked(const Invocation& call, ModuleContext& context) {
   if (!backend(context)) return std::unexpected(not_supported(call));
   auto node = check_at(call, context);
   if (!node) return std::unexpected(node.error());
-  return nlohmann::json((*node)->checked);
+  return Json((*node)->checked);
 }
 
 CommandResult set_checked(const Invocation& call, ModuleContext& context) {
@@ -483,7 +483,7 @@ CommandResult set_checked(const Invocation& call, ModuleContext& context) {
   if (!value) return std::unexpected(value.error());
   (*node)->checked = *value;
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {rid, accelerator: text or null}
@@ -498,7 +498,7 @@ CommandResult set_accelerator(const Invocation& call, ModuleContext& context) {
   if (auto set = apply_accelerator(call, *menus, **node, *value); !set)
     return std::unexpected(set.error());
   menus->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 // {rid, icon: image rid or null}
@@ -517,7 +517,7 @@ CommandResult set_icon(const Invocation& call, ModuleContext& context) {
     (*node)->icon = std::move(*image);
   }
   backend(context)->changed();
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace
@@ -556,10 +556,10 @@ MenuActivated menu_activation(ModuleContext& context) {
       item->checked = !item->checked;
       if (menus) menus->changed();
     }
-    nlohmann::json payload{{"id", item->id}, {"rid", nullptr}};
+    Json payload{{"id", item->id}, {"rid", nullptr}};
     if (auto rid = resources->handle_of(item->owner, item.get())) payload["rid"] = *rid;
     events->emit(kMenuActivatedEvent,
-                 payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                 payload.text(),
                  item->owner);
   };
 }

@@ -12,7 +12,7 @@ namespace webshell::modules {
 
 namespace {
 
-using nlohmann::json;
+using json = webshell::Json;
 
 // {directory, path?}: the directory by name ("appData", "download", ...), with `path` joined
 // below it when given.

@@ -15,7 +15,7 @@ CommandResult close(const Invocation& call, ModuleContext& context) {
   if (!id) return std::unexpected(id.error());
   if (auto closed = context.resources.close(call.webview_label, *id); !closed)
     return std::unexpected(closed.error());
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace

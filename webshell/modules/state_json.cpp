@@ -3,13 +3,13 @@
 
 namespace webshell::modules {
 
-nlohmann::json to_json(const Point& point) { return {{"x", point.x}, {"y", point.y}}; }
+Json to_json(const Point& point) { return {{"x", point.x}, {"y", point.y}}; }
 
-nlohmann::json to_json(const Extent& extent) {
+Json to_json(const Extent& extent) {
   return {{"width", extent.width}, {"height", extent.height}};
 }
 
-nlohmann::json to_json(const Monitor& monitor) {
+Json to_json(const Monitor& monitor) {
   return {{"name", monitor.name},
           {"position", to_json(monitor.position)},
           {"size", to_json(monitor.size)},
@@ -19,8 +19,8 @@ nlohmann::json to_json(const Monitor& monitor) {
           {"scaleFactor", monitor.scale_factor}};
 }
 
-nlohmann::json to_json(const std::optional<Monitor>& monitor) {
-  return monitor ? to_json(*monitor) : nlohmann::json(nullptr);
+Json to_json(const std::optional<Monitor>& monitor) {
+  return monitor ? to_json(*monitor) : Json(nullptr);
 }
 
 }  // namespace webshell::modules

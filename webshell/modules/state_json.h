@@ -5,15 +5,15 @@
 
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "webshell/json.h"
 
 #include "webshell/backend.h"
 
 namespace webshell::modules {
 
-nlohmann::json to_json(const Point& point);
-nlohmann::json to_json(const Extent& extent);
-nlohmann::json to_json(const Monitor& monitor);
-nlohmann::json to_json(const std::optional<Monitor>& monitor);  // null when absent
+Json to_json(const Point& point);
+Json to_json(const Extent& extent);
+Json to_json(const Monitor& monitor);
+Json to_json(const std::optional<Monitor>& monitor);  // null when absent
 
 }  // namespace webshell::modules

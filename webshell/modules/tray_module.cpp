@@ -113,7 +113,7 @@ CommandResult make(const Invocation& call, ModuleContext& context) {
     return fail(call, native.error());
   }
   entry->native = std::move(*native);
-  return nlohmann::json{{"rid", rid}, {"id", state.id}};
+  return Json{{"rid", rid}, {"id", state.id}};
 }
 
 // The caller's handle on the icon with that id, and the icon.
@@ -132,8 +132,8 @@ CommandResult get_by_id(const Invocation& call, ModuleContext& context) {
   auto id = command_args::required_string(call, "id");
   if (!id) return std::unexpected(id.error());
   auto found = find_id(call, context, *id);
-  if (!found) return nlohmann::json(nullptr);
-  return nlohmann::json(found->first);
+  if (!found) return Json(nullptr);
+  return Json(found->first);
 }
 
 // {id}: takes the caller's icon with that id out of the tray; false when there is none.
@@ -142,9 +142,9 @@ CommandResult remove_by_id(const Invocation& call, ModuleContext& context) {
   auto id = command_args::required_string(call, "id");
   if (!id) return std::unexpected(id.error());
   auto found = find_id(call, context, *id);
-  if (!found) return nlohmann::json(false);
+  if (!found) return Json(false);
   (void)context.resources.close(call.webview_label, found->first);
-  return nlohmann::json(true);
+  return Json(true);
 }
 
 // Runs `change` on the icon of {rid} and hands the new state to the tray.
@@ -157,7 +157,7 @@ CommandResult change(const Invocation& call, ModuleContext& context, Change chan
   if (!entry) return fail(call, entry.error());
   if (auto changed = change((*entry)->state); !changed) return std::unexpected(changed.error());
   if ((*entry)->native) (*entry)->native->update((*entry)->state);
-  return nlohmann::json(nullptr);
+  return Json(nullptr);
 }
 
 using command_args::Read;
@@ -255,7 +255,7 @@ std::function<void(const TrayClick&)> tray_click_reporter(ModuleContext& context
   ResourceTable* resources = &context.resources;
   return [events, resources, owner = std::string(webview),
           id = std::move(tray_id)](const TrayClick& click) {
-    nlohmann::json payload{{"id", id},
+    Json payload{{"id", id},
                            {"rid", nullptr},
                            {"button", click.button},
                            {"position", to_json(click.position)}};
@@ -263,7 +263,7 @@ std::function<void(const TrayClick&)> tray_click_reporter(ModuleContext& context
       if (held.owner == owner && std::static_pointer_cast<TrayEntry>(held.resource)->state.id == id)
         payload["rid"] = held.id;
     events->emit(kTrayClickEvent,
-                 payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), owner);
+                 payload.text(), owner);
   };
 }
 

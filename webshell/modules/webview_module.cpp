@@ -10,7 +10,7 @@ namespace webshell::modules {
 
 namespace {
 
-using nlohmann::json;
+using json = webshell::Json;
 
 // The web view named by the optional `label` argument, by default the calling one.
 std::expected<WebviewState, std::string> target_webview(const Invocation& call,

@@ -10,7 +10,7 @@ namespace webshell::modules {
 
 namespace {
 
-using nlohmann::json;
+using json = webshell::Json;
 
 // The window named by the optional `label` argument, by default the calling window.
 std::expected<WindowState, std::string> target_window(const Invocation& call,

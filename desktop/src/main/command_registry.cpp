@@ -178,7 +178,7 @@ CommandResult on_speech_thread(const Invocation& call, std::function<CommandResu
     }
     respond(std::move(result));
   });
-  return nlohmann::json(nullptr);  // not used: the responder answers
+  return webshell::Json(nullptr);  // not used: the responder answers
 }
 
 std::array<Command, 6> command_table(std::shared_ptr<const CommandBodies> bodies) {

@@ -211,14 +211,14 @@ webshell::CommandResult tts_available() {
     tts_probe_ok = tts_backend();
     tts_probe_done = true;
   }
-  return nlohmann::json(tts_probe_ok);
+  return webshell::Json(tts_probe_ok);
 }
 
 webshell::CommandResult tts_speak(const std::string& text, const std::optional<std::string>& lang,
                                   float rate) {
   if (!tts_backend()) return std::unexpected(std::string("no tts backend"));
   const std::string spoken = cut_to_scalar_values(text, kSpokenTextLimit);
-  if (is_blank(spoken)) return nlohmann::json(nullptr);
+  if (is_blank(spoken)) return webshell::Json(nullptr);
   cancel_speech();
   const auto pid = start_process(speak_command(spoken, lang, rate), Streams::null_device,
                                  /*search_path=*/true, Group::own);
@@ -226,12 +226,12 @@ webshell::CommandResult tts_speak(const std::string& text, const std::optional<s
   // Not waited for: the speech thread reaps it whenever it ends.
   speech_thread().speakers().add(*pid);
   speech_thread().kick();
-  return nlohmann::json(nullptr);
+  return webshell::Json(nullptr);
 }
 
 webshell::CommandResult tts_stop() {
   if (tts_backend()) cancel_speech();
-  return nlohmann::json(nullptr);
+  return webshell::Json(nullptr);
 }
 
 void run_speech_job(std::function<void()> job) { speech_thread().post(std::move(job)); }

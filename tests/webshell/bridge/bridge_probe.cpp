@@ -65,7 +65,7 @@ std::optional<std::string> text_arg(const webshell::Args& args, std::string_view
 std::atomic<int> runs{0};
 
 std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) {
-  using nlohmann::json;
+  using json = webshell::Json;
   const std::string_view command = call.command;
   std::string error;
   if (command == "touch") {
@@ -73,7 +73,7 @@ std::optional<webshell::CommandResult> handle(const webshell::Invocation& call) 
     return json(nullptr);
   }
   if (command == "runs") return json(runs.load());
-  if (command == "value") return json::parse(R"({"n":1.5,"list":[true,null,"s"]})");
+  if (command == "value") return json{{"n", 1.5}, {"list", {true, nullptr, "s"}}};
   if (command == "fail") return std::unexpected(std::string("it failed"));
   if (command == "echo" || command == "length") {
     if (command == "length" && call.args.is_raw())

@@ -5,10 +5,10 @@
 #include <expected>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "webshell/json.h"
 
 namespace webshell {
 
-using CommandResult = std::expected<nlohmann::json, std::string>;
+using CommandResult = std::expected<Json, std::string>;
 
 }  // namespace webshell
