@@ -111,6 +111,13 @@ TEST(Json, ComparesByValue) {
   EXPECT_EQ(Json({{"a", 1}, {"b", {1, 2}}}), Json({{"b", {1, 2}}, {"a", 1}}));
   EXPECT_NE(Json({{"a", 1}}), Json({{"a", 2}}));
   EXPECT_NE(Json("x"), Json(nullptr));
+  // Bytes are held one byte an item but are the array of their numbers.
+  const Json bytes(std::vector<std::uint8_t>{0, 7, 255});
+  EXPECT_TRUE(std::holds_alternative<Json::Bytes>(bytes.data()));
+  EXPECT_EQ(bytes, Json::array({0, 7, 255}));
+  EXPECT_EQ(Json::array({0, 7, 255}), bytes);
+  EXPECT_NE(bytes, Json::array({0, 7, 256}));
+  EXPECT_NE(bytes, Json::array({0, 7}));
 }
 
 TEST(ValidUtf8, ReplacesEachIllFormedSubpart) {

@@ -69,9 +69,23 @@ Json& Json::operator[](std::string_view key) {
   return at->second;
 }
 
+namespace {
+
+bool same_numbers(const Json::Bytes& bytes, const Json::Array& items) {
+  return bytes.size() == items.size() &&
+         std::equal(bytes.begin(), bytes.end(), items.begin(),
+                    [](std::uint8_t byte, const Json& item) { return Json(byte) == item; });
+}
+
+}  // namespace
+
 bool operator==(const Json& a, const Json& b) {
   const auto& x = a.data_;
   const auto& y = b.data_;
+  if (const auto* bytes = std::get_if<Json::Bytes>(&x))
+    if (const auto* items = std::get_if<Json::Array>(&y)) return same_numbers(*bytes, *items);
+  if (const auto* bytes = std::get_if<Json::Bytes>(&y))
+    if (const auto* items = std::get_if<Json::Array>(&x)) return same_numbers(*bytes, *items);
   const auto* xi = std::get_if<std::int64_t>(&x);
   const auto* yu = std::get_if<std::uint64_t>(&y);
   if (xi != nullptr && yu != nullptr) return *xi >= 0 && static_cast<std::uint64_t>(*xi) == *yu;

@@ -103,6 +103,17 @@ struct ValueWriter {
     }
     out += ']';
   }
+  void operator()(const Json::Bytes& bytes) const {
+    out.reserve(out.size() + bytes.size() * 4 + 2);
+    out += '[';
+    bool first = true;
+    for (const std::uint8_t byte : bytes) {
+      if (!first) out += ',';
+      first = false;
+      append_number(out, static_cast<unsigned>(byte));
+    }
+    out += ']';
+  }
   void operator()(const Json::Object& members) const {
     out += '{';
     bool first = true;

@@ -26,6 +26,9 @@ class Json {
   using Array = std::vector<Json>;
   using Member = std::pair<std::string, Json>;
   using Object = std::vector<Member>;  // sorted by key, keys unique
+  // Bytes, written as an array of numbers (0 to 255): an array that takes one byte an item
+  // while the answer waits to be written, where an Array would take a Json an item.
+  using Bytes = std::vector<std::uint8_t>;
 
   Json() noexcept = default;
   Json(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
@@ -48,6 +51,7 @@ class Json {
     requires std::constructible_from<Json, const T&>
   Json(const std::vector<T>& items) : data_(Array(items.begin(), items.end())) {}  // NOLINT
   Json(Array items) noexcept : data_(std::move(items)) {}                           // NOLINT
+  Json(Bytes bytes) noexcept : data_(std::move(bytes)) {}                           // NOLINT
   Json(std::initializer_list<JsonInit> items);                                      // NOLINT
 
   static Json array(std::initializer_list<JsonInit> items = {});
@@ -75,12 +79,13 @@ class Json {
   // The value as compact JSON text.
   std::string text() const;
 
-  // Equal kinds with equal contents; whole numbers compare by value across signedness.
+  // Equal kinds with equal contents; whole numbers compare by value across signedness, and
+  // bytes equal an array of the same numbers.
   friend bool operator==(const Json& a, const Json& b);
 
   // The alternatives in the order the text writer and comparisons visit them.
   using Data = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double,
-                            std::string, Array, Object>;
+                            std::string, Array, Object, Bytes>;
   const Data& data() const { return data_; }
 
  private:
