@@ -11,7 +11,9 @@ from harness import DEFAULT_PANEL, ShellTestCase, js, procs, script_page
 from harness.waits import scaled, wait_for
 
 # Keystrokes sent while the speech work is queued, and the bound asserted on each one's delay
-# (generous: the figure printed is what counts, the bound catches a UI thread that waits).
+# (generous: the figure printed is what counts, the bound catches a UI thread that waits). It
+# grows with the timeouts: a sanitizer build on two cores takes about a second of the UI
+# thread for the burst's 4000 calls.
 KEYS = 20
 KEY_BOUND_MS = 1000
 
@@ -91,7 +93,7 @@ class SpeechLoadTest(ShellTestCase):
         delays = [at - when for when, at in zip(sent, seen)]
         print(f"\n[figure] {label}: keystroke delay through the page, ms: "
               f"max {max(delays):.0f}, median {sorted(delays)[len(delays) // 2]:.0f}")
-        self.assertLess(max(delays), KEY_BOUND_MS, f"{label}: {delays}")
+        self.assertLess(max(delays), scaled(KEY_BOUND_MS / 1000) * 1000, f"{label}: {delays}")
 
     def exit_leaves_nothing(self, shell, wid):
         bin_dir = self.recorders.bin_dir
